@@ -1,0 +1,64 @@
+// The position record: the one board representation of the engine.
+//
+// It is a flat record without pointers, so a search thread takes its own copy
+// by plain assignment. Besides the mailbox cells it keeps per-colour piece
+// lists (king first, then queens, rooks, bishops, knights) and pawn lists,
+// with list_index mapping a square back to its list slot so that make/unmake
+// update the lists in constant time; piece counts; per-file rank masks of the
+// pawns (bit = relative rank) that the pawn evaluation reads; the incremental
+// piece-square sums; the three hash keys; and the stack of earlier keys used
+// to detect repetitions.
+//
+// board_from_fen never refuses a text: faults are reported on the error
+// stream and the best position that can be built is kept. Whatever the text
+// says, nothing is written outside the record: surplus men are dropped, a
+// half-move clock is capped so the key stack keeps room for the game.
+#pragma once
+
+#include "board/types.h"
+
+struct Position {
+  int cells[256];
+  int list_index[256];
+  int piece_list[2][32];
+  int piece_count[2];
+  int pawn_list[2][16];
+  int pawn_count[2];
+  int piece_total;
+  int type_count[12];
+  int pawn_files[2][16];
+  int side_to_move;
+  int castle_flags;
+  int ep_square;
+  int fifty_count;
+  int key_count;
+  int capture_square;
+  int moved_piece;
+  int psq_opening;
+  int psq_endgame;
+  HashKey key;
+  HashKey pawn_key;
+  HashKey material_key;
+  // False when the position lacks exactly one king per side (or holds men the
+  // lists could not take); such a position must not be searched.
+  bool legal_kings;
+  HashKey key_history[KEY_HISTORY_SIZE];
+};
+
+constexpr const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// Most men a list may hold; the FEN reader drops men beyond these.
+constexpr int PIECE_LIST_MAX = 16;  // king included
+constexpr int PAWN_LIST_MAX = 8;
+// The half-move clock of a set-up position is capped here so that the key
+// stack always keeps room for a long game after it.
+constexpr int FIFTY_COUNT_SETUP_MAX = 1024;
+
+void board_from_fen(Position& pos, const char* fen);
+// Builds lists, counts, sums and keys from cells and the four state fields,
+// and checks the result. Returns false when the position is illegal.
+bool board_init_list(Position& pos);
+// Writes the position as FEN text (buffer of at least 100 bytes).
+void board_to_fen(const Position& pos, char* out, int size);
+
+inline int board_king_square(const Position& pos, Colour c) { return pos.piece_list[c][0]; }
