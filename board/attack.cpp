@@ -1,0 +1,191 @@
+#include "board/attack.h"
+
+#include <cstring>
+
+#include "board/move.h"
+
+#include "board/makemove.h"
+#include "board/movegen.h"
+
+int delta_slider_step_table[239];
+int delta_step_table[239];
+int delta_attackers_table[239];
+int direction_movers_table[35];
+int piece_attack_class[256];
+int king_zone_offsets_table[4][239][4];
+
+namespace {
+
+void init_king_zone_offsets() {
+  std::memset(king_zone_offsets_table, 0, sizeof king_zone_offsets_table);
+  const int* class_dirs[4] = {KNIGHT_DELTAS, BISHOP_DELTAS, ROOK_DELTAS, QUEEN_DELTAS};
+  for (int k64 = 0; k64 < 64; k64++) {
+    Square K = square_from_64[k64];
+    for (int s64 = 0; s64 < 64; s64++) {
+      Square S = square_from_64[s64];
+      for (int cls = 0; cls < 4; cls++) {
+        int* list = king_zone_offsets_table[cls][K - S + DELTA_OFFSET];
+        auto add = [list](int o) {
+          int n = 0;
+          while (list[n] != 0) {
+            if (list[n] == o) return;
+            n++;
+          }
+          if (n < 2) {
+            list[n] = o;
+            list[n + 1] = 0;
+          }
+        };
+        for (const int* d = class_dirs[cls]; *d; d++) {
+          if (cls == 0) {
+            Square t = S + *d;
+            if (square_is_on_board(t) && t != K && square_distance(K, t) == 1) add(*d);
+          } else {
+            // The first square along the ray that touches the king's zone.
+            for (int k = 1; k <= 7; k++) {
+              Square t = S + k * *d;
+              if (!square_is_on_board(t)) break;
+              if (t != K && square_distance(K, t) == 1) {
+                add(k * *d);
+                break;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void attack_init() {
+  std::memset(delta_slider_step_table, 0, sizeof delta_slider_step_table);
+  std::memset(delta_step_table, 0, sizeof delta_step_table);
+  std::memset(delta_attackers_table, 0, sizeof delta_attackers_table);
+  std::memset(direction_movers_table, 0, sizeof direction_movers_table);
+  for (int i = 0; QUEEN_DELTAS[i]; i++) {
+    int s = QUEEN_DELTAS[i];
+    bool diagonal = s == -17 || s == -15 || s == 15 || s == 17;
+    int movers = diagonal ? BISHOP_FLAG : ROOK_FLAG;
+    direction_movers_table[s + 17] = movers;
+    for (int k = 1; k <= 7; k++) {
+      int d = k * s + DELTA_OFFSET;
+      delta_slider_step_table[d] = s;
+      delta_step_table[d] = s;
+      delta_attackers_table[d] |= movers;
+    }
+    delta_attackers_table[s + DELTA_OFFSET] |= KING_FLAG;
+  }
+  for (int i = 0; KNIGHT_DELTAS[i]; i++) {
+    int d = KNIGHT_DELTAS[i];
+    delta_step_table[d + DELTA_OFFSET] = d;
+    delta_attackers_table[d + DELTA_OFFSET] |= KNIGHT_FLAG;
+  }
+  delta_attackers_table[15 + DELTA_OFFSET] |= WHITE_PAWN_FLAG;
+  delta_attackers_table[17 + DELTA_OFFSET] |= WHITE_PAWN_FLAG;
+  delta_attackers_table[-15 + DELTA_OFFSET] |= BLACK_PAWN_FLAG;
+  delta_attackers_table[-17 + DELTA_OFFSET] |= BLACK_PAWN_FLAG;
+
+  for (int p = 0; p < 256; p++) piece_attack_class[p] = -1;
+  piece_attack_class[WHITE_KNIGHT] = piece_attack_class[BLACK_KNIGHT] = 0;
+  piece_attack_class[WHITE_BISHOP] = piece_attack_class[BLACK_BISHOP] = 1;
+  piece_attack_class[WHITE_ROOK] = piece_attack_class[BLACK_ROOK] = 2;
+  piece_attack_class[WHITE_QUEEN] = piece_attack_class[BLACK_QUEEN] = 3;
+  init_king_zone_offsets();
+}
+
+bool attack_is_attacked(const Position& pos, Square sq, Colour c) {
+  int behind = sq - PAWN_FORWARD[c];
+  if (pos.cells[behind + 1] == PAWN_OF[c] || pos.cells[behind - 1] == PAWN_OF[c]) return true;
+  for (const int* f = pos.piece_list[c]; *f; f++) {
+    int d = sq - *f;
+    if ((delta_attackers(d) & pos.cells[*f]) && attack_walk(pos, *f, sq, delta_step(d))) return true;
+  }
+  return false;
+}
+
+Checkers attack_checkers(const Position& pos) {
+  Checkers ch;
+  int n = 0;
+  Colour s = pos.side_to_move, o = s ^ 1;
+  Square K = pos.piece_list[s][0];
+  auto record = [&](Square sq, int step) {
+    // Only a malformed position has three checkers; two are all an evasion
+    // needs to know (a double check allows king moves only).
+    if (n < 2) {
+      ch.squares[n] = sq;
+      ch.steps[n] = step;
+    }
+    n++;
+  };
+  Square behind = K - PAWN_FORWARD[o];
+  if (pos.cells[behind + 1] == PAWN_OF[o]) record(behind + 1, 0);
+  if (pos.cells[behind - 1] == PAWN_OF[o]) record(behind - 1, 0);
+  const int* f = pos.piece_list[o];
+  if (*f) f++;
+  for (; *f; f++) {
+    int d = K - *f;
+    int code = pos.cells[*f];
+    if (!(delta_attackers(d) & code)) continue;
+    if (code & (BISHOP_FLAG | ROOK_FLAG)) {
+      int s1 = delta_slider_step(d);
+      if (attack_walk(pos, *f, K, s1)) record(*f, -s1);
+    } else {
+      record(*f, 0);
+    }
+  }
+  ch.count = n < 2 ? n : 2;
+  ch.squares[ch.count] = 0;
+  ch.steps[ch.count] = 0;
+  return ch;
+}
+
+bool attack_is_pinned(const Position& pos, Colour c, Square sq) {
+  Square K = pos.piece_list[c][0];
+  int s = delta_slider_step(K - sq);
+  if (s == 0 || !attack_walk(pos, sq, K, s)) return false;
+  Square b = sq - s;
+  while (pos.cells[b] == EMPTY) b -= s;
+  int code = pos.cells[b];
+  return piece_is_colour(code, c ^ 1) && (code & direction_movers(s));
+}
+
+static bool side_attacks(const Position& pos, Colour mover, Square K) { return attack_is_attacked(pos, K, mover); }
+
+bool move_gives_check(Position& pos, Move m) {
+  Colour us = pos.side_to_move;
+  Square K = pos.piece_list[us ^ 1][0];
+  Square f = move_from_sq(m), t = move_to_sq(m);
+  if (m & MOVE_KIND_MASK) {
+    UndoRecord undo;
+    board_make_move(pos, m, undo);
+    bool check = side_attacks(pos, us, K);
+    board_unmake_move(pos, m, undo);
+    return check;
+  }
+  int p = pos.cells[f];
+  int dt = K - t;
+  if (piece_is_pawn(p)) {
+    // A pawn attacks forward-diagonally only; delta_attackers carries the
+    // colour's own pawn flag.
+    if ((delta_attackers(dt) & p & PAWN_FLAGS)) return true;
+  } else if ((delta_attackers(dt) & p) && attack_walk(pos, t, K, delta_step(dt))) {
+    return true;
+  }
+  int s = delta_slider_step(K - f);
+  if (s != 0 && attack_walk(pos, f, K, s)) {
+    Square b = f - s;
+    while (pos.cells[b] == EMPTY) b -= s;
+    int code = pos.cells[b];
+    if (piece_is_colour(code, us) && (code & direction_movers(s)) && delta_slider_step(dt) != s) return true;
+  }
+  return false;
+}
+
+bool attack_is_mated(Position& pos) {
+  Checkers ch = attack_checkers(pos);
+  if (ch.count == 0) return false;
+  MoveList unused;
+  return !gen_evasions(unused, pos, ch, true, true);
+}

@@ -1,0 +1,303 @@
+#include "board/makemove.h"
+
+#include <cstring>
+
+#include "board/geometry.h"
+#include "board/hash.h"
+#include "board/move.h"
+#include "eval/weights.h"
+
+namespace {
+
+// How many earlier keys survive when the key stack is full. Repetition
+// look-ups only ever go back as far as the last capture or pawn move, and a
+// game that runs for over a thousand plies without one is long drawn.
+constexpr int KEY_HISTORY_KEEP = 1024;
+
+inline void list_remove(Position& pos, int* list, int& count, int idx) {
+  for (int j = idx; j < count - 1; j++) {
+    list[j] = list[j + 1];
+    pos.list_index[list[j]] = j;
+  }
+  count--;
+  list[count] = 0;
+}
+
+inline void list_insert(Position& pos, int* list, int& count, int idx, Square sq) {
+  for (int j = count; j > idx; j--) {
+    list[j] = list[j - 1];
+    pos.list_index[list[j]] = j;
+  }
+  list[idx] = sq;
+  pos.list_index[sq] = idx;
+  count++;
+  list[count] = 0;
+}
+
+inline int pawn_rank_bit(Square sq, Colour c) { return rank_bit_eq[square_rank(sq) ^ RANK_MIRROR[c]]; }
+
+inline void psq_sub(Position& pos, int idx, Square sq) {
+  const int16_t* e = pst_table[idx][square_to_64[sq]];
+  pos.psq_opening -= e[0];
+  pos.psq_endgame -= e[1];
+}
+
+inline void psq_add(Position& pos, int idx, Square sq) {
+  const int16_t* e = pst_table[idx][square_to_64[sq]];
+  pos.psq_opening += e[0];
+  pos.psq_endgame += e[1];
+}
+
+// Takes the piece or pawn on sq off the board with every derived field.
+inline void remove_man(Position& pos, Square sq) {
+  Piece v = pos.cells[sq];
+  Colour c = piece_colour(v);
+  int idx = piece_to_12[v];
+  int li = pos.list_index[sq];
+  pos.cells[sq] = EMPTY;
+  pos.list_index[sq] = -1;
+  HashKey k = hash_piece_key(idx, square_to_64[sq]);
+  if (piece_is_pawn(v)) {
+    list_remove(pos, pos.pawn_list[c], pos.pawn_count[c], li);
+    pos.pawn_files[c][square_file(sq)] ^= pawn_rank_bit(sq, c);
+    pos.pawn_key ^= k;
+  } else {
+    list_remove(pos, pos.piece_list[c], pos.piece_count[c], li);
+  }
+  pos.piece_total--;
+  pos.type_count[idx]--;
+  psq_sub(pos, idx, sq);
+  pos.key ^= k;
+  pos.material_key ^= HASH_RANDOM[16 * idx + pos.type_count[idx]];
+}
+
+// Moves the man on from to the empty square to, keeping its list slot.
+inline void shift_man(Position& pos, Square from, Square to) {
+  Piece p = pos.cells[from];
+  int idx = piece_to_12[p];
+  Colour c = piece_colour(p);
+  int li = pos.list_index[from];
+  pos.cells[from] = EMPTY;
+  pos.cells[to] = p;
+  pos.list_index[from] = -1;
+  pos.list_index[to] = li;
+  HashKey k = hash_piece_key(idx, square_to_64[from]) ^ hash_piece_key(idx, square_to_64[to]);
+  if (piece_is_pawn(p)) {
+    pos.pawn_list[c][li] = to;
+    pos.pawn_files[c][square_file(from)] ^= pawn_rank_bit(from, c);
+    pos.pawn_files[c][square_file(to)] ^= pawn_rank_bit(to, c);
+    pos.pawn_key ^= k;
+  } else {
+    pos.piece_list[c][li] = to;
+  }
+  const int16_t* ef = pst_table[idx][square_to_64[from]];
+  const int16_t* et = pst_table[idx][square_to_64[to]];
+  pos.psq_opening += et[0] - ef[0];
+  pos.psq_endgame += et[1] - ef[1];
+  pos.key ^= k;
+}
+
+// Undo of shift_man for cells and lists only (keys and sums are restored
+// from the undo record).
+inline void unshift_man(Position& pos, Square to, Square from) {
+  Piece p = pos.cells[to];
+  Colour c = piece_colour(p);
+  int li = pos.list_index[to];
+  pos.cells[to] = EMPTY;
+  pos.cells[from] = p;
+  pos.list_index[to] = -1;
+  pos.list_index[from] = li;
+  if (piece_is_pawn(p)) {
+    pos.pawn_list[c][li] = from;
+    pos.pawn_files[c][square_file(to)] ^= pawn_rank_bit(to, c);
+    pos.pawn_files[c][square_file(from)] ^= pawn_rank_bit(from, c);
+  } else {
+    pos.piece_list[c][li] = from;
+  }
+}
+
+inline void push_key(Position& pos) {
+  if (pos.key_count >= KEY_HISTORY_SIZE) {
+    std::memmove(pos.key_history, pos.key_history + pos.key_count - KEY_HISTORY_KEEP,
+                 KEY_HISTORY_KEEP * sizeof(HashKey));
+    pos.key_count = KEY_HISTORY_KEEP;
+  }
+  pos.key_history[pos.key_count++] = pos.key;
+}
+
+inline void castle_rook_squares(Square king_to, Square& rook_from, Square& rook_to) {
+  switch (king_to) {
+    case SQUARE_G1: rook_from = SQUARE_H1, rook_to = SQUARE_F1; break;
+    case SQUARE_C1: rook_from = SQUARE_A1, rook_to = SQUARE_D1; break;
+    case SQUARE_G8: rook_from = SQUARE_H8, rook_to = SQUARE_F8; break;
+    default: rook_from = SQUARE_A8, rook_to = SQUARE_D8; break;
+  }
+}
+
+}  // namespace
+
+void board_make_move(Position& pos, Move m, UndoRecord& undo) {
+  Square f = move_from_sq(m), t = move_to_sq(m);
+  Piece p = pos.cells[f];
+  Colour s = pos.side_to_move;
+  int kind = move_kind(m);
+
+  undo.captured = false;
+  undo.side_to_move = s;
+  undo.castle_flags = pos.castle_flags;
+  undo.ep_square = pos.ep_square;
+  undo.fifty_count = pos.fifty_count;
+  undo.capture_square = pos.capture_square;
+  undo.moved_piece = pos.moved_piece;
+  undo.psq_opening = pos.psq_opening;
+  undo.psq_endgame = pos.psq_endgame;
+  undo.key = pos.key;
+  undo.pawn_key = pos.pawn_key;
+  undo.material_key = pos.material_key;
+
+  pos.moved_piece = p;
+  push_key(pos);
+  pos.side_to_move = s ^ 1;
+  pos.key ^= HASH_RANDOM[HASH_WHITE_TO_MOVE];
+
+  int old_rights = pos.castle_flags;
+  int new_rights = old_rights & castle_mask[f] & castle_mask[t];
+  pos.castle_flags = new_rights;
+  pos.key ^= castle_key[old_rights ^ new_rights];
+
+  if (pos.ep_square != SQUARE_NONE) {
+    pos.key ^= hash_ep_key(pos.ep_square);
+    pos.ep_square = SQUARE_NONE;
+  }
+  bool pawn = piece_is_pawn(p);
+  if (pawn && (t - f == 32 || t - f == -32)) {
+    // The target square is only recorded when an enemy pawn could take
+    // there, so positions that differ in a useless target share a key.
+    Piece enemy_pawn = PAWN_OF[s ^ 1];
+    if (pos.cells[t - 1] == enemy_pawn || pos.cells[t + 1] == enemy_pawn) {
+      pos.ep_square = (f + t) / 2;
+      pos.key ^= hash_ep_key(pos.ep_square);
+    }
+  }
+  pos.fifty_count = pawn ? 0 : pos.fifty_count + 1;
+  pos.capture_square = 0;
+
+  Square c = kind == MOVE_EN_PASSANT ? (t ^ 16) : t;
+  if (pos.cells[c] != EMPTY) {
+    undo.captured = true;
+    undo.capture_at = c;
+    undo.captured_piece = pos.cells[c];
+    undo.captured_index = pos.list_index[c];
+    remove_man(pos, c);
+    pos.fifty_count = 0;
+    pos.capture_square = t;
+  }
+
+  if (kind == MOVE_PROMOTION) {
+    undo.pawn_index = pos.list_index[f];
+    remove_man(pos, f);
+    Piece q = move_promotion_piece(m);
+    int idx = piece_to_12[q];
+    int* list = pos.piece_list[s];
+    int at = pos.piece_count[s];
+    while (at > 0 && pos.cells[list[at - 1]] < q) at--;
+    pos.cells[t] = q;
+    list_insert(pos, list, pos.piece_count[s], at, t);
+    pos.piece_total++;
+    pos.material_key ^= HASH_RANDOM[16 * idx + pos.type_count[idx]];
+    pos.type_count[idx]++;
+    psq_add(pos, idx, t);
+    pos.key ^= hash_piece_key(idx, square_to_64[t]);
+    pos.capture_square = t;
+    return;
+  }
+
+  shift_man(pos, f, t);
+  if (kind == MOVE_CASTLE) {
+    Square rf, rt;
+    castle_rook_squares(t, rf, rt);
+    shift_man(pos, rf, rt);
+  }
+}
+
+void board_unmake_move(Position& pos, Move m, const UndoRecord& undo) {
+  Square f = move_from_sq(m), t = move_to_sq(m);
+  Colour s = undo.side_to_move;
+  int kind = move_kind(m);
+
+  if (kind == MOVE_PROMOTION) {
+    Piece q = pos.cells[t];
+    list_remove(pos, pos.piece_list[s], pos.piece_count[s], pos.list_index[t]);
+    pos.cells[t] = EMPTY;
+    pos.list_index[t] = -1;
+    pos.type_count[piece_to_12[q]]--;
+    pos.cells[f] = PAWN_OF[s];
+    list_insert(pos, pos.pawn_list[s], pos.pawn_count[s], undo.pawn_index, f);
+    pos.pawn_files[s][square_file(f)] ^= pawn_rank_bit(f, s);
+    pos.type_count[piece_to_12[PAWN_OF[s]]]++;
+  } else {
+    if (kind == MOVE_CASTLE) {
+      Square rf, rt;
+      castle_rook_squares(t, rf, rt);
+      unshift_man(pos, rt, rf);
+    }
+    unshift_man(pos, t, f);
+  }
+
+  if (undo.captured) {
+    Square c = undo.capture_at;
+    Piece v = undo.captured_piece;
+    Colour vc = piece_colour(v);
+    pos.cells[c] = v;
+    if (piece_is_pawn(v)) {
+      list_insert(pos, pos.pawn_list[vc], pos.pawn_count[vc], undo.captured_index, c);
+      pos.pawn_files[vc][square_file(c)] ^= pawn_rank_bit(c, vc);
+    } else {
+      list_insert(pos, pos.piece_list[vc], pos.piece_count[vc], undo.captured_index, c);
+    }
+    pos.piece_total++;
+    pos.type_count[piece_to_12[v]]++;
+  }
+
+  pos.side_to_move = s;
+  pos.castle_flags = undo.castle_flags;
+  pos.ep_square = undo.ep_square;
+  pos.fifty_count = undo.fifty_count;
+  pos.capture_square = undo.capture_square;
+  pos.moved_piece = undo.moved_piece;
+  pos.psq_opening = undo.psq_opening;
+  pos.psq_endgame = undo.psq_endgame;
+  pos.key = undo.key;
+  pos.pawn_key = undo.pawn_key;
+  pos.material_key = undo.material_key;
+  pos.key_count--;
+}
+
+void board_make_null(Position& pos, NullUndo& undo) {
+  undo.side_to_move = pos.side_to_move;
+  undo.ep_square = pos.ep_square;
+  undo.fifty_count = pos.fifty_count;
+  undo.capture_square = pos.capture_square;
+  undo.moved_piece = pos.moved_piece;
+  undo.key = pos.key;
+  push_key(pos);
+  pos.key ^= HASH_RANDOM[HASH_WHITE_TO_MOVE];
+  pos.side_to_move ^= 1;
+  if (pos.ep_square != SQUARE_NONE) {
+    pos.key ^= hash_ep_key(pos.ep_square);
+    pos.ep_square = SQUARE_NONE;
+  }
+  pos.fifty_count = 0;
+  pos.capture_square = 0;
+  pos.moved_piece = 0;
+}
+
+void board_unmake_null(Position& pos, const NullUndo& undo) {
+  pos.key_count--;
+  pos.side_to_move = undo.side_to_move;
+  pos.ep_square = undo.ep_square;
+  pos.fifty_count = undo.fifty_count;
+  pos.capture_square = undo.capture_square;
+  pos.moved_piece = undo.moved_piece;
+  pos.key = undo.key;
+}

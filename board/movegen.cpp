@@ -1,0 +1,329 @@
+#include "board/movegen.h"
+
+#include <initializer_list>
+
+#include "board/makemove.h"
+#include "board/move.h"
+
+namespace {
+
+// The most moves one piece can add (a queen in the open). A generator stops
+// adding pieces once a list has less room than that left, so no position a
+// FEN can describe writes past the end of a MoveList.
+constexpr int LIST_GUARD = MOVE_LIST_SIZE - 28;
+
+inline void add(MoveList& list, int code) { list.moves[list.count++] = static_cast<Move>(code); }
+
+inline void add_promotions(MoveList& list, int code) {
+  add(list, code | MOVE_PROMOTE_QUEEN);
+  add(list, code | MOVE_PROMOTE_KNIGHT);
+  add(list, code | MOVE_PROMOTE_ROOK);
+  add(list, code | MOVE_PROMOTE_BISHOP);
+}
+
+inline void add_pawn_move(MoveList& list, Square from, Square to) {
+  int code = move_make(from, to);
+  if (square_is_promotion[to])
+    add_promotions(list, code);
+  else
+    add(list, code);
+}
+
+inline bool is_slider(Piece p) { return (p & (BISHOP_FLAG | ROOK_FLAG)) != 0; }
+
+// Captures and non-captures of the pieces (king included), in list order.
+template <bool Captures, bool Quiets>
+void gen_pieces(MoveList& list, const Position& pos) {
+  Colour us = pos.side_to_move;
+  int them_flag = (us ^ 1) + 1;
+  for (const int* s = pos.piece_list[us]; *s; s++) {
+    if (list.count > LIST_GUARD) return;
+    Square from = *s;
+    Piece p = pos.cells[from];
+    const int* deltas = piece_deltas[p];
+    if (is_slider(p)) {
+      for (; *deltas; deltas++) {
+        int d = *deltas;
+        Square to = from + d;
+        while (pos.cells[to] == EMPTY) {
+          if constexpr (Quiets) add(list, move_make(from, to));
+          to += d;
+        }
+        if constexpr (Captures)
+          if (pos.cells[to] & them_flag) add(list, move_make(from, to));
+      }
+    } else {
+      for (; *deltas; deltas++) {
+        Square to = from + *deltas;
+        int target = pos.cells[to];
+        if (target == EMPTY) {
+          if constexpr (Quiets) add(list, move_make(from, to));
+        } else if (target & them_flag) {
+          if constexpr (Captures) add(list, move_make(from, to));
+        }
+      }
+    }
+  }
+}
+
+bool square_attacked_for_castle(const Position& pos, Square sq, Colour by) { return attack_is_attacked(pos, sq, by); }
+
+}  // namespace
+
+void gen_castling(MoveList& list, const Position& pos) {
+  int rights = pos.castle_flags;
+  if (pos.side_to_move == WHITE) {
+    if ((rights & CASTLE_WHITE_KING) && pos.cells[SQUARE_F1] == EMPTY && pos.cells[SQUARE_G1] == EMPTY &&
+        !square_attacked_for_castle(pos, SQUARE_F1, BLACK))
+      add(list, move_make(SQUARE_E1, SQUARE_G1) | MOVE_CASTLE);
+    if ((rights & CASTLE_WHITE_QUEEN) && pos.cells[SQUARE_D1] == EMPTY && pos.cells[SQUARE_C1] == EMPTY &&
+        pos.cells[SQUARE_B1] == EMPTY && !square_attacked_for_castle(pos, SQUARE_D1, BLACK))
+      add(list, move_make(SQUARE_E1, SQUARE_C1) | MOVE_CASTLE);
+  } else {
+    if ((rights & CASTLE_BLACK_KING) && pos.cells[SQUARE_F8] == EMPTY && pos.cells[SQUARE_G8] == EMPTY &&
+        !square_attacked_for_castle(pos, SQUARE_F8, WHITE))
+      add(list, move_make(SQUARE_E8, SQUARE_G8) | MOVE_CASTLE);
+    if ((rights & CASTLE_BLACK_QUEEN) && pos.cells[SQUARE_D8] == EMPTY && pos.cells[SQUARE_C8] == EMPTY &&
+        pos.cells[SQUARE_B8] == EMPTY && !square_attacked_for_castle(pos, SQUARE_D8, WHITE))
+      add(list, move_make(SQUARE_E8, SQUARE_C8) | MOVE_CASTLE);
+  }
+}
+
+void gen_en_passant(MoveList& list, const Position& pos, Square target) {
+  if (target == SQUARE_NONE) return;
+  Colour us = pos.side_to_move;
+  Square behind = target - PAWN_FORWARD[us];
+  if (pos.cells[behind + 1] == PAWN_OF[us]) add(list, move_make(behind + 1, target) | MOVE_EN_PASSANT);
+  if (pos.cells[behind - 1] == PAWN_OF[us]) add(list, move_make(behind - 1, target) | MOVE_EN_PASSANT);
+}
+
+void gen_all(MoveList& list, const Position& pos) {
+  list.count = 0;
+  gen_pieces<true, true>(list, pos);
+  Colour us = pos.side_to_move;
+  int them_flag = (us ^ 1) + 1;
+  int fwd = PAWN_FORWARD[us];
+  for (const int* s = pos.pawn_list[us]; *s; s++) {
+    if (list.count > LIST_GUARD) return;
+    Square from = *s;
+    Square ahead = from + fwd;
+    if (pos.cells[ahead - 1] & them_flag) add_pawn_move(list, from, ahead - 1);
+    if (pos.cells[ahead + 1] & them_flag) add_pawn_move(list, from, ahead + 1);
+    if (pos.cells[ahead] == EMPTY) {
+      add_pawn_move(list, from, ahead);
+      if (square_relative_rank(from, us) == RANK_2 && pos.cells[ahead + fwd] == EMPTY)
+        add(list, move_make(from, ahead + fwd));
+    }
+  }
+  gen_en_passant(list, pos, pos.ep_square);
+  gen_castling(list, pos);
+}
+
+void gen_captures(MoveList& list, const Position& pos) {
+  gen_pieces<true, false>(list, pos);
+  Colour us = pos.side_to_move;
+  int them_flag = (us ^ 1) + 1;
+  int fwd = PAWN_FORWARD[us];
+  for (const int* s = pos.pawn_list[us]; *s; s++) {
+    if (list.count > LIST_GUARD) return;
+    Square from = *s;
+    Square ahead = from + fwd;
+    if (pos.cells[ahead - 1] & them_flag) add_pawn_move(list, from, ahead - 1);
+    if (pos.cells[ahead + 1] & them_flag) add_pawn_move(list, from, ahead + 1);
+    if (square_relative_rank(from, us) == RANK_7 && pos.cells[ahead] == EMPTY)
+      add_promotions(list, move_make(from, ahead));
+  }
+}
+
+void gen_quiet(MoveList& list, const Position& pos) {
+  gen_pieces<false, true>(list, pos);
+  Colour us = pos.side_to_move;
+  int fwd = PAWN_FORWARD[us];
+  for (const int* s = pos.pawn_list[us]; *s; s++) {
+    if (list.count > LIST_GUARD) return;
+    Square from = *s;
+    int rank = square_relative_rank(from, us);
+    if (rank == RANK_7) continue;
+    Square ahead = from + fwd;
+    if (pos.cells[ahead] != EMPTY) continue;
+    add(list, move_make(from, ahead));
+    if (rank == RANK_2 && pos.cells[ahead + fwd] == EMPTY) add(list, move_make(from, ahead + fwd));
+  }
+}
+
+bool gen_evasions(MoveList& list, const Position& pos, const Checkers& checkers, bool legal, bool probe) {
+  Colour us = pos.side_to_move, them = us ^ 1;
+  int us_flag = us + 1;
+  int fwd = PAWN_FORWARD[us];
+  Square K = pos.piece_list[us][0];
+  list.count = 0;
+  // Emits one move; in probe mode the first move found answers the question.
+#define EMIT(code)               \
+  do {                           \
+    if (probe) return true;      \
+    add(list, (code));           \
+  } while (0)
+
+  // 1. King steps, except straight away from a sliding checker: the king's
+  // own body would otherwise hide that checker's attack on the square.
+  for (const int* d = QUEEN_DELTAS; *d; d++) {
+    if (*d == -checkers.steps[0] && checkers.steps[0] != 0) continue;
+    if (checkers.count > 1 && *d == -checkers.steps[1] && checkers.steps[1] != 0) continue;
+    Square to = K + *d;
+    int target = pos.cells[to];
+    if (target == EDGE || (target & us_flag)) continue;
+    if (legal && attack_is_attacked(pos, to, them)) continue;
+    EMIT(move_make(K, to));
+  }
+  // 2. Only the king can answer a double check.
+  if (checkers.count >= 2) return false;
+
+  Square d = checkers.squares[0];
+  auto pinned = [&](Square from) { return legal && attack_is_pinned(pos, us, from); };
+
+  // 3. Pawn captures of the checker.
+  for (Square from : {d - fwd + 1, d - fwd - 1}) {
+    if (pos.cells[from] != PAWN_OF[us] || pinned(from)) continue;
+    int code = move_make(from, d);
+    if (square_is_promotion[d]) {
+      if (probe) return true;
+      add_promotions(list, code);
+    } else {
+      EMIT(code);
+    }
+  }
+  // 4. En passant, when the checker is the pawn that has just double-stepped.
+  if (pos.ep_square != SQUARE_NONE && d == (pos.ep_square ^ 16)) {
+    Square t = pos.ep_square;
+    for (Square from : {t - fwd + 1, t - fwd - 1}) {
+      if (pos.cells[from] != PAWN_OF[us]) continue;
+      int code = move_make(from, t) | MOVE_EN_PASSANT;
+      // Two pawns leave their squares at once, which a pin test of the
+      // capturing pawn alone does not cover: play it out instead (the
+      // position is restored exactly).
+      if (legal && !move_is_legal(static_cast<Move>(code), const_cast<Position&>(pos))) continue;
+      EMIT(code);
+    }
+  }
+  // Non-king pieces whose move reaches square a.
+  auto pieces_to = [&](Square a) -> bool {
+    const int* s = pos.piece_list[us];
+    for (s++; *s; s++) {
+      Square from = *s;
+      int diff = a - from;
+      int code = pos.cells[from];
+      if (!(delta_attackers(diff) & code) || !attack_walk(pos, from, a, delta_step(diff))) continue;
+      if (pinned(from)) continue;
+      if (probe) return true;
+      add(list, move_make(from, a));
+    }
+    return false;
+  };
+  // 5. Captures of the checker by the pieces.
+  if (pieces_to(d)) return true;
+  // 6. Interpositions against a sliding checker.
+  int step = checkers.steps[0];
+  if (step != 0) {
+    for (Square a = K + step; a != d; a += step) {
+      Square from = a - fwd;
+      if (pos.cells[from] == PAWN_OF[us]) {
+        if (!pinned(from)) {
+          int code = move_make(from, a);
+          if (square_is_promotion[a]) {
+            if (probe) return true;
+            add_promotions(list, code);
+          } else {
+            EMIT(code);
+          }
+        }
+      } else if (pos.cells[from] == EMPTY && square_relative_rank(a, us) == RANK_4 &&
+                 pos.cells[from - fwd] == PAWN_OF[us]) {
+        if (!pinned(from - fwd)) EMIT(move_make(from - fwd, a));
+      }
+      if (pieces_to(a)) return true;
+    }
+  }
+#undef EMIT
+  return false;
+}
+
+bool move_is_pseudo_legal(Move m, const Position& pos) {
+  if (m == MOVE_NONE || m == MOVE_NULL) return false;
+  if (m & MOVE_KIND_MASK) {
+    MoveList list;
+    gen_all(list, pos);
+    for (int i = 0; i < list.count; i++)
+      if (list.moves[i] == m) return true;
+    return false;
+  }
+  Colour us = pos.side_to_move;
+  Square from = move_from_sq(m), to = move_to_sq(m);
+  Piece p = pos.cells[from];
+  if (!piece_is_colour(p, us) || piece_is_colour(pos.cells[to], us)) return false;
+  if (piece_is_pawn(p)) {
+    if (square_is_promotion[to]) return false;
+    int fwd = PAWN_FORWARD[us];
+    int diff = to - from;
+    if (pos.cells[to] == EMPTY) {
+      if (diff == fwd) return true;
+      return diff == 2 * fwd && square_relative_rank(from, us) == RANK_2 && pos.cells[from + fwd] == EMPTY;
+    }
+    return diff == fwd - 1 || diff == fwd + 1;
+  }
+  int diff = to - from;
+  return (delta_attackers(diff) & p & ~PAWN_FLAGS) && attack_walk(pos, from, to, delta_step(diff));
+}
+
+bool move_is_legal(Move m, Position& pos) {
+  Colour us = pos.side_to_move;
+  Square from = move_from_sq(m), to = move_to_sq(m);
+  if (move_kind(m) == MOVE_EN_PASSANT) {
+    UndoRecord undo;
+    board_make_move(pos, m, undo);
+    bool safe = !attack_is_attacked(pos, pos.piece_list[us][0], us ^ 1);
+    board_unmake_move(pos, m, undo);
+    return safe;
+  }
+  Square K = pos.piece_list[us][0];
+  if (from == K) return !attack_is_attacked(pos, to, us ^ 1);
+  if (!attack_is_pinned(pos, us, from)) return true;
+  return delta_slider_step(K - to) == delta_slider_step(K - from);
+}
+
+void gen_filter_legal(MoveList& list, Position& pos) {
+  int n = 0;
+  for (int i = 0; i < list.count; i++) {
+    if (move_is_legal(list.moves[i], pos)) {
+      list.moves[n] = list.moves[i];
+      list.scores[n] = list.scores[i];
+      n++;
+    }
+  }
+  list.count = n;
+}
+
+void gen_legal(MoveList& list, Position& pos) {
+  list.count = 0;
+  if (!pos.legal_kings) return;
+  Checkers ch = attack_checkers(pos);
+  if (ch.count > 0) {
+    gen_evasions(list, pos, ch, true, false);
+  } else {
+    gen_all(list, pos);
+    gen_filter_legal(list, pos);
+  }
+}
+
+int gen_legal_count(Position& pos) {
+  if (!pos.legal_kings) return 0;
+  MoveList list;
+  Checkers ch = attack_checkers(pos);
+  if (ch.count > 0) {
+    gen_evasions(list, pos, ch, true, false);
+    return list.count;
+  }
+  gen_all(list, pos);
+  int n = 0;
+  for (int i = 0; i < list.count; i++) n += move_is_legal(list.moves[i], pos);
+  return n;
+}
