@@ -1,0 +1,121 @@
+// The transposition table: what earlier searches learned about a position
+// (best move, depth, value and whether the value is exact or a bound), shared
+// by every search thread.
+//
+// Layout. One array of 16-byte entries, grouped in clusters of four: the
+// entry index of a position is the low half of its key AND mask, and its
+// cluster is that entry and the three after it. The array holds 2^k + 3
+// entries so the last clusters run past the masked range without wrapping.
+// Clusters overlap (any index may start one), so a probe reads 64
+// consecutive bytes; the array starts on a 64-byte boundary, so a cluster
+// lies in one cache line when its index is a multiple of four and in two
+// neighbouring lines otherwise.
+// Bytes of an entry, little-endian as the two 64-bit words below store them:
+//   0-7   the full 64-bit position key (low half first)
+//   8-9   best move, MOVE_NONE when none
+//   10    depth of the search that produced the entry, 0..255
+//   11    date in the high four bits, bound bits (BOUND_UPPER/LOWER) in the low two
+//   12-13 value in stored form (signed; see value_to_trans)
+//   14-15 hits: how often the entry was met or rewritten since it was replaced
+//
+// Dates. Every search gets the next of sixteen dates; age[d] says how many
+// searches ago date d was current. The replacement score of a store that
+// finds no entry of its own makes each step of age outweigh any depth, so a
+// search overwrites what older searches left before it touches its own work;
+// within one date the shallowest, least-hit entry goes first.
+//
+// Concurrency, the decision a newcomer questions: threads probe and store
+// without any lock and without a checksum. Each entry is two relaxed atomic
+// 64-bit words, so every read and write is well defined, but a reader may
+// still pair one thread's key word with another's data word. The full 64-bit
+// key comparison is the only guard, and a matching entry is trusted; the
+// move picker tests a hash move for legality before playing it, so a torn
+// entry can cost a poor move order or value, never an illegal move. The
+// hits count, the date byte and `used` are likewise approximate under
+// several threads.
+//
+// Mate values are stored relative to the node (distance from the node, not
+// from the root), and decisive "known win" values in units of 40 per ply,
+// so that an entry is valid wherever in the tree the position recurs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "board/types.h"
+
+constexpr int TRANS_CLUSTER = 4;
+constexpr int TRANS_DATES = 16;
+constexpr int TRANS_MIN_MB = 16;    // smaller "Hash" values give this size
+constexpr int TRANS_MAX_MB = 4096;  // larger "Hash" values give this size
+constexpr int TRANS_CLEAR_DEPTH = 128;  // depth byte of a cleared entry
+
+struct TransEntry {
+  std::atomic<uint64_t> key;   // bytes 0-7
+  std::atomic<uint64_t> data;  // bytes 8-15: move, depth, date|bounds, value, hits
+};
+static_assert(sizeof(TransEntry) == 16, "a table entry is 16 bytes");
+
+// The unpacked data word of an entry.
+struct TransData {
+  Move move;
+  int depth;   // 0..255
+  int date;    // 0..15
+  int bounds;  // BOUND_* bits
+  int value;   // stored form, -32767..32767
+  int hits;    // 0..65535
+};
+
+struct TransTable {
+  TransEntry* entries;  // size entries, 64-byte aligned; nullptr before trans_alloc
+  uint32_t size;        // 2^k + 3
+  uint32_t mask;        // 2^k - 1
+  int date;             // date of the current search, 0..15
+  int age[TRANS_DATES]; // age[d] = (date - d) mod 16
+  std::atomic<int> used;  // entries first written in the current search
+  void* block;          // what was allocated (entries is block rounded up to 64 bytes)
+  bool fallback;        // entries is the small built-in table
+};
+
+extern TransTable trans;
+
+// What a probe found.
+struct TransHit {
+  Move move;    // MOVE_NONE when not found
+  int depth;    // entry depth 0..255, 0 when not found
+  int bounds;   // BOUND_* bits, BOUND_NONE when not found
+  int value;    // search form (already value_from_trans at the probing height)
+};
+
+// Entries (2^k + 3) of a table for a "Hash" value in megabytes: the largest
+// power of two not above max(megabytes, 16), capped at 4096 MB, over 16 bytes.
+uint32_t trans_entries_for(int megabytes);
+
+// The empty record: no entries, date 0.
+void trans_init();
+// A table for the "Hash" value in megabytes, then trans_clear. When the
+// memory cannot be had the size is halved until it can (each failure is
+// reported on the error stream), so the engine always has a usable table.
+void trans_alloc(int megabytes);
+void trans_free();
+// Every entry to the cleared state, date 0, used 0.
+void trans_clear();
+// Next date (mod 16), once per search; used back to 0.
+void trans_inc_date();
+// True when the key is found; hit then holds its contents. Refreshes the
+// entry's date and hits.
+bool trans_probe(HashKey key, int height, TransHit& hit);
+// value must already be in stored form (value_to_trans).
+void trans_store(HashKey key, Move move, int depth, int bounds, int value);
+// Entries written in this search per mille of the table.
+double trans_hashfull();
+
+// Search-form value at height -> stored form, clamped to the 16-bit field.
+int value_to_trans(int value, int height);
+// Stored form -> search-form value at height.
+int value_from_trans(int value, int height);
+
+// The replacement score of an entry: the highest in a cluster is replaced.
+int trans_replace_score(const TransData& d);
+TransData trans_unpack(uint64_t data);
+uint64_t trans_pack(const TransData& d);
