@@ -118,6 +118,6 @@ constexpr int NODE_AFTER_NULL = 1;
 // ---- engine-wide limits ----
 constexpr int MAX_THREADS = 16;
 constexpr int MAX_DEPTH = 64;
-constexpr int MAX_HEIGHT = 128;  // deepest height any search line may reach
+constexpr int MAX_HEIGHT = 256;  // per-height records hold this many entries (heights 0 .. 255)
 constexpr int PV_MAX = 256;
 constexpr int KEY_HISTORY_SIZE = 4096;
