@@ -1,0 +1,22 @@
+// Input polling during a search. The command loop cannot read input while
+// the main thread searches, so every search thread calls search_poll once
+// per POLL_INTERVAL nodes. The poll refreshes the thread's clock, sends the
+// once-a-second status lines, runs waiting UCI commands through loop_step
+// (so stop, ponderhit, isready and quit are served while the engine
+// thinks), applies the time budgets of the running go, and turns stop
+// requests into the global stop.
+//
+// Only thread 0 reads standard input: a command acts on every thread
+// through the shared flags anyway, and two threads reading at once could
+// leave one of them waiting for a line that never comes. End of input
+// counts as input, so loop_step sees it and ends the process.
+#pragma once
+
+#include "board/types.h"
+
+void search_poll(ThreadId thread);
+// Whether a loop_step would find input (or the end of input) without waiting.
+bool input_available();
+// Clock refresh of the thread and, for thread 0 at most once a second, the
+// "info time ... nodes ... nps ... cpuload ..." and "info hashfull ..." lines.
+void search_status_report(ThreadId thread);
