@@ -1,0 +1,431 @@
+#include "search/sort.h"
+
+#include "board/geometry.h"
+#include "board/move.h"
+#include "board/see.h"
+#include "search/qsearch.h"
+#include "shell/resources.h"
+
+SortTables sort_tables[MAX_THREADS];
+
+// A capture that loses at most this much in the exchange may still be tried
+// early at a PV node when it lands next to the enemy king or takes an
+// advanced pawn.
+constexpr int SEE_TOLERABLE_LOSS = 325;
+
+// Score offsets of the lists: good captures above everything quiet, losing
+// ones below, quiet moves by their ordering history.
+constexpr int SCORE_HASH_MOVE = 32766;
+constexpr int SCORE_GOOD = 4000;
+constexpr int SCORE_BAD = -28000;
+constexpr int SCORE_QUIET = -24000;
+constexpr int SCORE_EN_PASSANT = 5;
+
+// ---- resets ----
+
+void sort_reset_thread(ThreadId thread) {
+  SortTables& t = sort_tables[thread];
+  for (int h = 0; h < KILLER_HEIGHTS; h++) t.killers[h][0] = t.killers[h][1] = MOVE_NONE;
+  for (int i = 0; i < HISTORY_SIZE; i++) {
+    t.history[i] = 0;
+    t.history_hit[i] = HISTORY_COUNT_START;
+    t.history_total[i] = HISTORY_COUNT_START;
+  }
+}
+
+void sort_reset_tables() {
+  for (ThreadId t = 0; t < thread_count && t < MAX_THREADS; t++) sort_reset_thread(t);
+}
+
+// ---- scoring and sorting ----
+
+void sort_list(MoveList& list) {
+  for (int i = list.count - 2; i >= 0; i--) {
+    Move m = list.moves[i];
+    int16_t s = list.scores[i];
+    int j = i;
+    while (j + 1 < list.count && list.scores[j + 1] > s) {
+      list.moves[j] = list.moves[j + 1];
+      list.scores[j] = list.scores[j + 1];
+      j++;
+    }
+    list.moves[j] = m;
+    list.scores[j] = s;
+  }
+}
+
+static inline Piece mover_of(Move m, const Position& pos) { return pos.cells[move_from_sq(m)]; }
+static inline Piece victim_of(Move m, const Position& pos) { return pos.cells[move_to_sq(m)]; }
+
+// Most valuable victim first, then least valuable attacker; a promotion
+// without capture by the piece it makes.
+static int capture_score(Move m, const Position& pos) {
+  if (move_kind(m) == MOVE_EN_PASSANT) return SCORE_EN_PASSANT;
+  Piece victim = victim_of(m, pos);
+  if (victim == EMPTY) return piece_kind[move_promotion_piece(m)] - 5;
+  return 6 * piece_kind[victim] - piece_kind[mover_of(m, pos)] + 5;
+}
+
+static void score_captures(MoveList& list, const Position& pos) {
+  for (int i = 0; i < list.count; i++) list.scores[i] = static_cast<int16_t>(capture_score(list.moves[i], pos));
+}
+
+static bool is_queen_promotion(Move m) { return (m & 0xF000) == MOVE_PROMOTE_QUEEN; }
+static bool is_under_promotion(Move m) { return move_is_promotion(m) && !is_queen_promotion(m); }
+
+static int evasion_score(Move m, const SortState& s, const Position& pos, ThreadId thread) {
+  if (m == s.trans_move) return SCORE_HASH_MOVE;
+  if (sort_is_quiet(m, pos)) {
+    if (m == s.killer_slots[0]) return 4;
+    if (m == s.killer_slots[2]) return 2;
+    if (s.height > 2) {
+      if (m == s.killer_slots[1]) return 3;
+      if (m == s.killer_slots[3]) return 1;
+    }
+    return sort_tables[thread].history[history_index(m, pos)] + SCORE_QUIET;
+  }
+  if (move_kind(m) == MOVE_EN_PASSANT) return SCORE_EN_PASSANT + SCORE_GOOD;
+  int base = capture_score(m, pos);
+  Piece victim = victim_of(m, pos);
+  bool bad;
+  if (is_under_promotion(m)) {
+    bad = true;
+  } else if (move_is_promotion(m)) {
+    // A queen promotion that captures always pays; one onto an empty
+    // square only if the new queen survives the exchange there.
+    bad = victim == EMPTY && see_move(m, pos) < 0;
+  } else {
+    bad = piece_value[victim] < piece_value[mover_of(m, pos)] && see_move(m, pos) < 0;
+  }
+  return base + (bad ? SCORE_BAD : SCORE_GOOD);
+}
+
+// ---- full-width picker ----
+
+void sort_init(SortState& s, Position& pos, const Checkers& checkers, int height, Move trans_move, bool is_pv,
+               ThreadId thread) {
+  s.position = &pos;
+  s.checkers = &checkers;
+  s.height = height;
+  s.trans_move = trans_move;
+  s.is_pv = is_pv;
+  s.value = MOVE_VALUE_GOOD;
+  s.bad_count = 0;
+
+  const SortTables& t = sort_tables[thread];
+  int h = height < 0 ? 0 : (height >= KILLER_HEIGHTS ? KILLER_HEIGHTS - 1 : height);
+  Move k1 = t.killers[h][0], k2 = t.killers[h][1];
+  Move p1 = MOVE_NONE, p2 = MOVE_NONE;
+  if (h >= 3) {
+    p1 = t.killers[h - 2][0];
+    p2 = t.killers[h - 2][1];
+  }
+  // Each killer is tried once even when two plies share it.
+  if (k1 != MOVE_NONE) {
+    if (p1 == k1) p1 = MOVE_NONE;
+    if (k2 == k1) k2 = MOVE_NONE;
+    if (p2 == k1) p2 = MOVE_NONE;
+  }
+  if (p1 != MOVE_NONE) {
+    if (k2 == p1) k2 = MOVE_NONE;
+    if (p2 == p1) p2 = MOVE_NONE;
+  }
+  if (p2 == k2) p2 = MOVE_NONE;
+  s.killer_slots[0] = k1;
+  s.killer_slots[1] = p1;
+  s.killer_slots[2] = k2;
+  s.killer_slots[3] = p2;
+
+  s.list.count = 0;
+  if (checkers.count == 0) {
+    s.list_kind = LIST_NONE;
+    s.stage_index = STAGE_START_NORMAL;
+  } else {
+    gen_evasions(s.list, pos, checkers, true, false);
+    for (int i = 0; i < s.list.count; i++)
+      s.list.scores[i] = static_cast<int16_t>(evasion_score(s.list.moves[i], s, pos, thread));
+    sort_list(s.list);
+    s.list_kind = LIST_EVASIONS;
+    s.stage_index = STAGE_START_EVASIONS + 1;
+  }
+  s.list_pos = 0;
+}
+
+// Whether a capture from the capture stage is tried now (true) or deferred
+// until after the quiet moves (false).
+static bool capture_is_good(Move m, const SortState& s, const Position& pos) {
+  if (move_kind(m) == MOVE_EN_PASSANT) return true;
+  if (is_under_promotion(m)) return false;
+  if (is_queen_promotion(m) && s.is_pv) return true;
+  Piece victim = victim_of(m, pos);
+  Piece mover = mover_of(m, pos);
+  if (victim != EMPTY && (move_is_promotion(m) || piece_value[victim] >= piece_value[mover])) return true;
+  int see = see_move(m, pos);
+  if (see >= 0) return true;
+  if (see <= -SEE_TOLERABLE_LOSS || victim == EMPTY || !s.is_pv) return false;
+  // A small loss may still be worth trying first at a PV node: close to the
+  // enemy king the exchange opens lines, and a far-advanced pawn must go.
+  Square to = move_to_sq(m);
+  Square king = board_king_square(pos, pos.side_to_move ^ 1);
+  if (square_distance(king - to) <= 2 && square_taxi_distance(king - to) <= 3) return true;
+  return piece_is_pawn(victim) && square_relative_rank(to, piece_colour(victim)) >= RANK_6;
+}
+
+// A killer comes from another position at the same height: it is played
+// only if it is still a quiet move of this one.
+static bool killer_is_playable(Move m, const Position& pos) {
+  if ((m & MOVE_KIND_MASK) == MOVE_CASTLE) {
+    MoveList castles;
+    castles.count = 0;
+    gen_castling(castles, pos);
+    for (int i = 0; i < castles.count; i++)
+      if (castles.moves[i] == m) return true;
+    return false;
+  }
+  if (m & MOVE_KIND_MASK) return false;
+  Colour us = pos.side_to_move;
+  Square from = move_from_sq(m), to = move_to_sq(m);
+  Piece p = pos.cells[from];
+  if (!piece_is_colour(p, us) || pos.cells[to] != EMPTY) return false;
+  if (piece_is_pawn(p)) {
+    if (square_is_promotion[to]) return false;
+    int fwd = PAWN_FORWARD[us];
+    if (to - from == fwd) return true;
+    return to - from == 2 * fwd && square_relative_rank(from, us) == RANK_2 && pos.cells[from + fwd] == EMPTY;
+  }
+  int diff = to - from;
+  return (delta_attackers(diff) & p & ~PAWN_FLAGS) && attack_walk(pos, from, to, delta_step(diff));
+}
+
+static bool is_killer(Move m, const SortState& s) {
+  return m == s.killer_slots[0] || m == s.killer_slots[1] || m == s.killer_slots[2] || m == s.killer_slots[3];
+}
+
+Move sort_next(SortState& s, ThreadId thread) {
+  Position& pos = *s.position;
+  for (;;) {
+    while (s.list_pos < s.list.count) {
+      Move m = s.list.moves[s.list_pos++];
+      s.value = MOVE_VALUE_GOOD;
+      switch (s.list_kind) {
+        case LIST_EVASIONS:
+          return m;
+        case LIST_HASH:
+          if (move_is_pseudo_legal(m, pos) && move_is_legal(m, pos)) return m;
+          break;
+        case LIST_CAPTURES:
+          if (m == s.trans_move) break;
+          if (!capture_is_good(m, s, pos)) {
+            s.bad_list[s.bad_count++] = m;
+            break;
+          }
+          if (move_is_legal(m, pos)) return m;
+          break;
+        case LIST_BAD_CAPTURES:
+          if (move_is_legal(m, pos)) {
+            s.value = MOVE_VALUE_BAD_CAPTURE;
+            return m;
+          }
+          break;
+        case LIST_KILLERS:
+          if (m == s.trans_move) break;
+          if (killer_is_playable(m, pos) && move_is_legal(m, pos)) return m;
+          break;
+        case LIST_QUIET:
+          if (m == s.trans_move || is_killer(m, s)) break;
+          if (move_is_legal(m, pos)) {
+            s.value = history_success_value(m, pos, thread);
+            return m;
+          }
+          break;
+        default:
+          break;
+      }
+    }
+
+    if (s.stage_index >= STAGE_TABLE_SIZE) return MOVE_NONE;
+    int code = STAGE_TABLE[s.stage_index++];
+    s.list.count = 0;
+    switch (code) {
+      case STAGE_HASH:
+        if (s.trans_move != MOVE_NONE) {
+          s.list.moves[0] = s.trans_move;
+          s.list.scores[0] = 0;
+          s.list.count = 1;
+        }
+        s.list_kind = LIST_HASH;
+        break;
+      case STAGE_CAPTURES:
+        gen_captures(s.list, pos);
+        if (pos.ep_square != SQUARE_NONE) gen_en_passant(s.list, pos, pos.ep_square);
+        score_captures(s.list, pos);
+        sort_list(s.list);
+        s.bad_count = 0;
+        s.list_kind = LIST_CAPTURES;
+        break;
+      case STAGE_BAD_CAPTURES:
+        for (int i = 0; i < s.bad_count; i++) {
+          s.list.moves[i] = s.bad_list[i];
+          s.list.scores[i] = 0;
+        }
+        s.list.count = s.bad_count;
+        s.list_kind = LIST_BAD_CAPTURES;
+        break;
+      case STAGE_KILLERS:
+        for (Move k : s.killer_slots)
+          if (k != MOVE_NONE) {
+            s.list.moves[s.list.count] = k;
+            s.list.scores[s.list.count] = 0;
+            s.list.count++;
+          }
+        s.list_kind = LIST_KILLERS;
+        break;
+      case STAGE_QUIET: {
+        gen_quiet(s.list, pos);
+        gen_castling(s.list, pos);
+        const uint16_t* hist = sort_tables[thread].history;
+        for (int i = 0; i < s.list.count; i++)
+          s.list.scores[i] = static_cast<int16_t>(hist[history_index(s.list.moves[i], pos)] + SCORE_QUIET);
+        sort_list(s.list);
+        s.list_kind = LIST_QUIET;
+        break;
+      }
+      default:
+        s.stage_index = STAGE_TABLE_SIZE;
+        s.list_kind = LIST_NONE;
+        return MOVE_NONE;
+    }
+    s.list_pos = 0;
+  }
+}
+
+// ---- quiescence picker ----
+
+void sort_init_qs(SortState& s, Position& pos, const Checkers& checkers, bool checks, ThreadId) {
+  s.position = &pos;
+  s.checkers = &checkers;
+  s.is_pv = false;
+  s.height = 0;
+  s.trans_move = MOVE_NONE;
+  for (Move& k : s.killer_slots) k = MOVE_NONE;
+  s.value = MOVE_VALUE_GOOD;
+  s.bad_count = 0;
+  s.list_kind = LIST_NONE;
+  s.list.count = 0;
+  s.list_pos = 0;
+  if (checkers.count > 0)
+    s.stage_index = STAGE_START_QS_EVASIONS;
+  else
+    s.stage_index = checks ? STAGE_START_QS_CHECKS : STAGE_START_QS_CAPTURES;
+}
+
+// The quiescence search only plays captures that do not lose material:
+// no under-promotions, and an exchange that could lose is tested first.
+static bool qs_capture_is_wanted(Move m, const Position& pos) {
+  if (is_under_promotion(m)) return false;
+  if (move_kind(m) == MOVE_EN_PASSANT) return true;
+  Piece victim = victim_of(m, pos);
+  bool may_lose = victim == EMPTY || (!move_is_promotion(m) && piece_value[victim] < piece_value[mover_of(m, pos)]);
+  return !may_lose || see_move(m, pos) >= 0;
+}
+
+Move sort_next_qs(SortState& s, ThreadId) {
+  Position& pos = *s.position;
+  for (;;) {
+    while (s.list_pos < s.list.count) {
+      Move m = s.list.moves[s.list_pos++];
+      s.value = MOVE_VALUE_GOOD;
+      switch (s.list_kind) {
+        case LIST_QS_EVASIONS:
+          if (move_is_legal(m, pos)) return m;
+          break;
+        case LIST_QS_CAPTURES:
+          if (qs_capture_is_wanted(m, pos) && move_is_legal(m, pos)) return m;
+          break;
+        case LIST_QS_CHECKS:
+          if (see_move(m, pos) >= 0 && move_is_legal(m, pos)) return m;
+          break;
+        default:
+          break;
+      }
+    }
+
+    if (s.stage_index >= STAGE_TABLE_SIZE) return MOVE_NONE;
+    int code = STAGE_TABLE[s.stage_index++];
+    s.list.count = 0;
+    switch (code) {
+      case STAGE_QS_EVASIONS:
+        gen_evasions(s.list, pos, *s.checkers, false, false);
+        for (int i = 0; i < s.list.count; i++) {
+          Move m = s.list.moves[i];
+          bool quiet = move_kind(m) != MOVE_EN_PASSANT && !move_is_promotion(m) && victim_of(m, pos) == EMPTY;
+          s.list.scores[i] = static_cast<int16_t>(quiet ? SCORE_QUIET : capture_score(m, pos));
+        }
+        sort_list(s.list);
+        s.list_kind = LIST_QS_EVASIONS;
+        break;
+      case STAGE_QS_CAPTURES:
+        gen_captures(s.list, pos);
+        if (pos.ep_square != SQUARE_NONE) gen_en_passant(s.list, pos, pos.ep_square);
+        score_captures(s.list, pos);
+        sort_list(s.list);
+        s.list_kind = LIST_QS_CAPTURES;
+        break;
+      case STAGE_QS_CHECKS:
+        gen_quiet_checks(s.list, pos);
+        s.list_kind = LIST_QS_CHECKS;
+        break;
+      default:
+        s.stage_index = STAGE_TABLE_SIZE;
+        s.list_kind = LIST_NONE;
+        return MOVE_NONE;
+    }
+    s.list_pos = 0;
+  }
+}
+
+// ---- history ----
+
+int history_success_value(Move m, const Position& pos, ThreadId thread) {
+  int i = history_index(m, pos);
+  const SortTables& t = sort_tables[thread];
+  return static_cast<int>(16384.0 * t.history_hit[i] / t.history_total[i]);
+}
+
+void history_good(Move m, const Position& pos, int depth, int height, ThreadId thread) {
+  if (!sort_is_quiet(m, pos)) return;
+  SortTables& t = sort_tables[thread];
+  if (height >= 0 && height < KILLER_HEIGHTS && m != t.killers[height][0]) {
+    t.killers[height][1] = t.killers[height][0];
+    t.killers[height][0] = m;
+  }
+  int i = history_index(m, pos);
+  t.history[i] = static_cast<uint16_t>(t.history[i] + depth * depth);
+  // Halving every entry keeps the order and leaves room to grow.
+  if (t.history[i] >= HISTORY_MAX)
+    for (int j = 0; j < HISTORY_SIZE; j++) t.history[j] = static_cast<uint16_t>((t.history[j] + 1) / 2);
+}
+
+void history_success(Move m, const Position& pos, int inc, ThreadId thread) {
+  SortTables& t = sort_tables[thread];
+  int i = history_index(m, pos);
+  int64_t hit = static_cast<int64_t>(t.history_hit[i]) + inc;
+  int64_t total = static_cast<int64_t>(t.history_total[i]) + inc;
+  if (total >= HISTORY_COUNT_LIMIT) {
+    hit = (hit + 1) / 2;
+    total = (total + 1) / 2;
+  }
+  t.history_hit[i] = static_cast<int32_t>(hit);
+  t.history_total[i] = static_cast<int32_t>(total);
+}
+
+void history_failure(Move m, const Position& pos, int inc, ThreadId thread) {
+  SortTables& t = sort_tables[thread];
+  int i = history_index(m, pos);
+  int64_t total = static_cast<int64_t>(t.history_total[i]) + inc;
+  if (total >= HISTORY_COUNT_LIMIT) {
+    t.history_hit[i] = (t.history_hit[i] + 1) / 2;
+    total = (total + 1) / 2;
+  }
+  t.history_total[i] = static_cast<int32_t>(total);
+}

@@ -1,0 +1,237 @@
+#include "search/trans.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "shell/output.h"
+
+TransTable trans;
+
+// When not even the smallest regular table can be allocated the engine keeps
+// searching with this one, so a probe never meets a null table.
+constexpr uint32_t TRANS_FALLBACK_POWER = 1024;
+alignas(64) static TransEntry trans_fallback_entries[TRANS_FALLBACK_POWER + TRANS_CLUSTER - 1];
+
+// Halving the request stops here; below it the built-in table takes over.
+constexpr int TRANS_SMALLEST_MB = 1;
+
+constexpr uint64_t MEGABYTE = 1ULL << 20;
+
+// ---- data word ----
+// bits 0-15 move, 16-23 depth, 24-27 bound bits, 28-31 date, 32-47 value,
+// 48-63 hits: bytes 8..15 of the entry in the order of its layout.
+
+TransData trans_unpack(uint64_t data) {
+  TransData d;
+  d.move = static_cast<Move>(data & 0xFFFF);
+  d.depth = static_cast<int>((data >> 16) & 0xFF);
+  d.bounds = static_cast<int>((data >> 24) & 0x3);
+  d.date = static_cast<int>((data >> 28) & 0xF);
+  d.value = static_cast<int16_t>(static_cast<uint16_t>((data >> 32) & 0xFFFF));
+  d.hits = static_cast<int>((data >> 48) & 0xFFFF);
+  return d;
+}
+
+uint64_t trans_pack(const TransData& d) {
+  return static_cast<uint64_t>(d.move) | (static_cast<uint64_t>(d.depth & 0xFF) << 16) |
+         (static_cast<uint64_t>(d.bounds & 0x3) << 24) | (static_cast<uint64_t>(d.date & 0xF) << 28) |
+         (static_cast<uint64_t>(static_cast<uint16_t>(static_cast<int16_t>(d.value))) << 32) |
+         (static_cast<uint64_t>(d.hits & 0xFFFF) << 48);
+}
+
+// ---- sizes and storage ----
+
+uint32_t trans_entries_for(int megabytes) {
+  if (megabytes < TRANS_MIN_MB) megabytes = TRANS_MIN_MB;
+  if (megabytes > TRANS_MAX_MB) megabytes = TRANS_MAX_MB;
+  uint64_t power = 1;
+  while (power * 2 <= static_cast<uint64_t>(megabytes)) power *= 2;
+  uint64_t entries = power * MEGABYTE / sizeof(TransEntry);
+  return static_cast<uint32_t>(entries + TRANS_CLUSTER - 1);
+}
+
+static void trans_set_ages() {
+  for (int d = 0; d < TRANS_DATES; d++) trans.age[d] = (trans.date - d + TRANS_DATES) % TRANS_DATES;
+}
+
+void trans_init() {
+  trans.entries = nullptr;
+  trans.block = nullptr;
+  trans.fallback = false;
+  trans.size = 0;
+  trans.mask = 0;
+  trans.date = 0;
+  trans_set_ages();
+  trans.used.store(0, std::memory_order_relaxed);
+}
+
+void trans_free() {
+  std::free(trans.block);
+  trans.block = nullptr;
+  trans.entries = nullptr;
+  trans.fallback = false;
+  trans.size = 0;
+  trans.mask = 0;
+}
+
+void trans_alloc(int megabytes) {
+  trans_free();
+  if (megabytes < TRANS_MIN_MB) megabytes = TRANS_MIN_MB;
+  if (megabytes > TRANS_MAX_MB) megabytes = TRANS_MAX_MB;
+  for (int mb = megabytes; mb >= TRANS_SMALLEST_MB; mb /= 2) {
+    // Below the regular minimum the size is computed here, not clamped up.
+    uint64_t power = 1;
+    while (power * 2 <= static_cast<uint64_t>(mb)) power *= 2;
+    uint64_t count = power * MEGABYTE / sizeof(TransEntry);
+    // 63 spare bytes let the entries start on a cache-line boundary.
+    void* block = my_malloc((count + TRANS_CLUSTER - 1) * sizeof(TransEntry) + 63);
+    if (block != nullptr) {
+      uintptr_t aligned = (reinterpret_cast<uintptr_t>(block) + 63) & ~static_cast<uintptr_t>(63);
+      trans.block = block;
+      trans.entries = reinterpret_cast<TransEntry*>(aligned);
+      trans.size = static_cast<uint32_t>(count + TRANS_CLUSTER - 1);
+      trans.mask = static_cast<uint32_t>(count - 1);
+      if (mb != megabytes) print_error("trans_alloc(): using a table of %d MB\n", static_cast<int>(power));
+      trans_clear();
+      return;
+    }
+    print_error("trans_alloc(): cannot allocate a table of %d MB\n", static_cast<int>(power));
+  }
+  print_error("trans_alloc(): using the built-in table of %d KB\n",
+              static_cast<int>(TRANS_FALLBACK_POWER * sizeof(TransEntry) / 1024));
+  trans.entries = trans_fallback_entries;
+  trans.fallback = true;
+  trans.size = TRANS_FALLBACK_POWER + TRANS_CLUSTER - 1;
+  trans.mask = TRANS_FALLBACK_POWER - 1;
+  trans_clear();
+}
+
+void trans_clear() {
+  trans.date = 0;
+  trans_set_ages();
+  trans.used.store(0, std::memory_order_relaxed);
+  TransData cleared{MOVE_NONE, TRANS_CLEAR_DEPTH, 0, BOUND_NONE, 0, 0};
+  uint64_t data = trans_pack(cleared);
+  for (uint32_t i = 0; i < trans.size; i++) {
+    trans.entries[i].key.store(0, std::memory_order_relaxed);
+    trans.entries[i].data.store(data, std::memory_order_relaxed);
+  }
+}
+
+void trans_inc_date() {
+  trans.date = (trans.date + 1) % TRANS_DATES;
+  trans_set_ages();
+  trans.used.store(0, std::memory_order_relaxed);
+}
+
+double trans_hashfull() {
+  if (trans.size == 0) return 0.0;
+  return 1000.0 * trans.used.load(std::memory_order_relaxed) / trans.size;
+}
+
+// ---- values ----
+
+int value_to_trans(int value, int height) {
+  int v = value;
+  if (value <= -MATE_THRESHOLD)
+    v = value - height;
+  else if (value <= -VALUE_KNOWN_WIN)
+    v = value - 40 * height;
+  else if (value >= MATE_THRESHOLD)
+    v = value + height;
+  else if (value >= VALUE_KNOWN_WIN)
+    v = value + 40 * height;
+  // A decisive value far from the root can leave the 16-bit field: keep the
+  // largest value of its sign rather than let it wrap to the other side.
+  if (v > 32767) v = 32767;
+  if (v < -32767) v = -32767;
+  return v;
+}
+
+int value_from_trans(int value, int height) {
+  if (value <= -MATE_THRESHOLD) return value + height;
+  if (value <= -VALUE_KNOWN_WIN) return value + 40 * height;
+  if (value >= MATE_THRESHOLD) return value - height;
+  if (value >= VALUE_KNOWN_WIN) return value - 40 * height;
+  return value;
+}
+
+// ---- probe and store ----
+
+int trans_replace_score(const TransData& d) {
+  return 4 * (4096 * trans.age[d.date] - d.depth * d.depth - d.hits) - d.bounds;
+}
+
+bool trans_probe(HashKey key, int height, TransHit& hit) {
+  TransEntry* cluster = trans.entries + (static_cast<uint32_t>(key) & trans.mask);
+  for (int i = 0; i < TRANS_CLUSTER; i++) {
+    TransEntry& e = cluster[i];
+    if (e.key.load(std::memory_order_relaxed) != key) continue;
+    TransData d = trans_unpack(e.data.load(std::memory_order_relaxed));
+    if (d.date == trans.date) {
+      if (d.hits < 0xFFFF) d.hits++;
+    } else {
+      d.hits >>= 1;
+    }
+    d.date = trans.date;
+    e.data.store(trans_pack(d), std::memory_order_relaxed);
+    hit.move = d.move;
+    hit.depth = d.depth;
+    hit.bounds = d.bounds;
+    hit.value = value_from_trans(d.value, height);
+    return true;
+  }
+  hit.move = MOVE_NONE;
+  hit.depth = 0;
+  hit.bounds = BOUND_NONE;
+  hit.value = 0;
+  return false;
+}
+
+void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
+  // The depth byte holds 0..255; a deeper or negative depth must not wrap
+  // into a misleading one.
+  if (depth < 0) depth = 0;
+  if (depth > 255) depth = 255;
+  if (value > 32767) value = 32767;
+  if (value < -32767) value = -32767;
+  TransEntry* cluster = trans.entries + (static_cast<uint32_t>(key) & trans.mask);
+  for (int i = 0; i < TRANS_CLUSTER; i++) {
+    TransEntry& e = cluster[i];
+    if (e.key.load(std::memory_order_relaxed) != key) continue;
+    TransData d = trans_unpack(e.data.load(std::memory_order_relaxed));
+    if (d.date != trans.date) {
+      trans.used.fetch_add(1, std::memory_order_relaxed);
+      d.hits >>= 2;
+    } else if (d.hits < 0xFFFF) {
+      d.hits++;
+    }
+    d.date = trans.date;
+    // A deeper result of the same position is worth more than this one.
+    if (d.depth <= depth) {
+      d.move = move;
+      d.depth = depth;
+      d.bounds = bounds;
+      d.value = value;
+    }
+    e.data.store(trans_pack(d), std::memory_order_relaxed);
+    return;
+  }
+
+  int victim = 0;
+  int best_score = 0;
+  TransData victim_data{};
+  for (int i = 0; i < TRANS_CLUSTER; i++) {
+    TransData d = trans_unpack(cluster[i].data.load(std::memory_order_relaxed));
+    int score = trans_replace_score(d);
+    if (i == 0 || score > best_score) {
+      victim = i;
+      best_score = score;
+      victim_data = d;
+    }
+  }
+  if (victim_data.date != trans.date) trans.used.fetch_add(1, std::memory_order_relaxed);
+  TransData fresh{move, depth, trans.date, bounds, value, 0};
+  cluster[victim].key.store(key, std::memory_order_relaxed);
+  cluster[victim].data.store(trans_pack(fresh), std::memory_order_relaxed);
+}
