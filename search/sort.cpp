@@ -301,7 +301,7 @@ Move sort_next(SortState& s, ThreadId thread) {
 
 // ---- quiescence picker ----
 
-void sort_init_qs(SortState& s, Position& pos, const Checkers& checkers, bool checks, ThreadId) {
+void sort_init_qs(SortState& s, Position& pos, const Checkers& checkers, bool checks) {
   s.position = &pos;
   s.checkers = &checkers;
   s.is_pv = false;
@@ -329,7 +329,7 @@ static bool qs_capture_is_wanted(Move m, const Position& pos) {
   return !may_lose || see_move(m, pos) >= 0;
 }
 
-Move sort_next_qs(SortState& s, ThreadId) {
+Move sort_next_qs(SortState& s) {
   Position& pos = *s.position;
   for (;;) {
     while (s.list_pos < s.list.count) {
@@ -400,9 +400,12 @@ void history_good(Move m, const Position& pos, int depth, int height, ThreadId t
     t.killers[height][0] = m;
   }
   int i = history_index(m, pos);
-  t.history[i] = static_cast<uint16_t>(t.history[i] + depth * depth);
+  // The sum is kept in int so a deep search cannot wrap the 16-bit entry
+  // round to a small value; it is halved below before it is stored long.
+  int sum = t.history[i] + depth * depth;
+  t.history[i] = static_cast<uint16_t>(sum > 0xFFFF ? 0xFFFF : sum);
   // Halving every entry keeps the order and leaves room to grow.
-  if (t.history[i] >= HISTORY_MAX)
+  if (sum >= HISTORY_MAX)
     for (int j = 0; j < HISTORY_SIZE; j++) t.history[j] = static_cast<uint16_t>((t.history[j] + 1) / 2);
 }
 

@@ -135,8 +135,8 @@ Move sort_next(SortState& state, ThreadId thread);
 
 // Quiescence node: evasions in check, else captures and, when checks is set,
 // quiet checks that do not lose material.
-void sort_init_qs(SortState& state, Position& pos, const Checkers& checkers, bool checks, ThreadId thread);
-Move sort_next_qs(SortState& state, ThreadId thread);
+void sort_init_qs(SortState& state, Position& pos, const Checkers& checkers, bool checks);
+Move sort_next_qs(SortState& state);
 
 // A quiet move was best at a node: killer slots at height and ordering
 // history. Other moves are ignored.
