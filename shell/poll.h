@@ -20,3 +20,7 @@ bool input_available();
 // Clock refresh of the thread and, for thread 0 at most once a second, the
 // "info time ... nodes ... nps ... cpuload ..." and "info hashfull ..." lines.
 void search_status_report(ThreadId thread);
+// Whether the poll reads commands from standard input at all (on by
+// default). The bench turns it off: its input may be a terminal or nothing,
+// and neither may change the search.
+void search_poll_read_input(bool on);
