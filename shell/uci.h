@@ -27,8 +27,20 @@ extern int game_move_count;
 
 constexpr int INPUT_BUFFER_SIZE = 65536;
 
+// Reads one line into buffer (INPUT_BUFFER_SIZE bytes), without its line
+// feed (and a carriage return before it); a longer line keeps its first
+// INPUT_BUFFER_SIZE - 1 characters and the rest is dropped. False only at the
+// end of input.
 bool my_file_read_line(FILE* stream, char* buffer);
+// Reads a line from standard input and carries it out; ends the process at
+// the end of input and on quit.
 void loop_step();
+// Carries out one command line (the dispatch of loop_step); the line may be
+// modified in place.
+void loop_execute(char* line);
+// position [startpos | fen FEN] [moves M1 M2 ...]: sets root_position. The
+// move list stops at the first move that does not decode or is not legal.
 void uci_position(char* line);
-void uci_setoption(char* line);
+// setoption name NAME value VALUE: false (nothing done) without both parts.
+bool uci_setoption(char* line);
 void uci_newgame();

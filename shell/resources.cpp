@@ -1,0 +1,75 @@
+#include "shell/resources.h"
+
+#include <climits>
+#include <cstdio>
+
+#include "egbb/egbb.h"
+#include "shell/options.h"
+#include "shell/uci.h"
+
+int cpu_count = 1;
+int thread_count = 1;
+
+// ---- steps of the set-up whose subsystems join later ----
+// Each is empty until its subsystem lands; the order of the calls in
+// engine_init is the order the set-up needs.
+
+// trans_alloc with the integer value of "Hash" (which also clears the table).
+static void trans_setup() {}
+// pawn_tables_reset + pawn_tables_alloc, material_tables_reset +
+// material_tables_alloc: weights, then 16384 pawn and 256 material entries
+// per thread, zero-filled.
+static void thread_caches_setup() {}
+// eval_init_pst and eval_init_tables.
+static void eval_tables_setup() {}
+// The lock that guards merging and reporting root results.
+static void report_lock_setup() {}
+// Helper threads 1 .. thread_count - 1 that do not exist yet, parked.
+static void helper_threads_create() {}
+
+void engine_init() {
+  if (engine_initialised) return;
+  engine_initialised = true;
+  resources_book_reset();
+  trans_setup();
+  thread_caches_setup();
+  eval_tables_setup();
+  options_changed = true;  // the first clock-based go gets the extra time factor
+  report_lock_setup();
+  quit_threads = false;
+  helper_threads_create();
+}
+
+int resources_thread_count_for(int requested) {
+  if (requested > cpu_count) requested = cpu_count;
+  return requested < 1 ? 1 : requested;
+}
+
+void resources_bitbases_load() {
+  // The option is read unchecked, so keep the byte count inside int range.
+  long long cache_bytes = static_cast<long long>(option_get_int("Bitbases Cache Size")) * 1048576LL;
+  if (cache_bytes < 0) cache_bytes = 0;
+  if (cache_bytes > INT_MAX) cache_bytes = INT_MAX;
+  bitbases_loaded = false;
+  if (egbb_load(option_get("Bitbases Path"), static_cast<int>(cache_bytes)) == 1) bitbases_loaded = true;
+  std::printf(bitbases_loaded ? "EgbbProbe IS Loaded!\n" : "EgbbProbe NOT Loaded!\n");
+}
+
+void resources_trans_resize() {}
+
+void resources_trans_clear() {}
+
+void resources_ordering_reset() {}
+
+void resources_eval_weights() {}
+
+void resources_book_reset() {}
+
+void resources_threads_changed() {
+  // Follows the steps of the set-up for the new count; threads that already
+  // exist stay, none are ended when the count shrinks.
+  thread_caches_setup();
+  helper_threads_create();
+}
+
+void resources_threads_release() {}

@@ -1,0 +1,61 @@
+#include "shell/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "board/position.h"
+#include "platform/cpu.h"
+#include "platform/process.h"
+#include "shell/go.h"
+#include "shell/options.h"
+#include "shell/resources.h"
+#include "shell/uci.h"
+
+static void print_banner() {
+  std::printf("Tarnwhistle 1.6.51 Qo\n");
+  std::printf("A UCI chess engine by the Tarnwhistle authors\n");
+  std::printf("Type \"uci\" to see its identity and its 45 options\n");
+  std::printf("Number of cpu's                 = %d.  \n", cpu_count);
+  std::printf("Number of Threads actually used = %d.  \n", thread_count);
+  std::printf("Credits\n");
+  std::printf("  Design and programming ..... the Tarnwhistle authors\n");
+  std::printf("  Search and threads ......... the Tarnwhistle authors\n");
+  std::printf("  Evaluation and tuning ...... the Tarnwhistle authors\n");
+  std::printf("  Opening book ............... 16-byte big-endian records, option BookFile\n");
+  std::printf("  Endgame bitbases ........... the external library egbbdll, when present\n");
+  std::printf("  Debug log .................. vask.log, after \"debug on\"\n");
+  std::printf("  Testing .................... everyone who played against it\n");
+  std::printf("  Bug reports ................ welcome, with the commands that led there\n");
+  std::printf("Thanks to all who report bugs and share games.\n");
+}
+
+void engine_main() {
+  // Unbuffered: every protocol line reaches the front end at once, and no
+  // input waits in a stdio buffer where the input poll cannot see it.
+  std::setvbuf(stdin, nullptr, _IONBF, 0);
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  platform_ignore_broken_pipe();
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+  option_init_defaults();
+  int threads_wanted = option_get_int("Number of Threads");
+  int cpus = platform_cpu_count();
+  cpu_count = cpus < MAX_THREADS ? cpus : MAX_THREADS;
+  thread_count = resources_thread_count_for(threads_wanted);
+  print_banner();
+
+  startup_init_tables();
+  resources_bitbases_load();
+
+  engine_initialised = false;
+  searching = false;
+  delay_bestmove = false;
+  bestmove_pending = false;
+  search_limits_clear();
+  search_state_reset();
+  board_from_fen(root_position, START_FEN);
+  from_startpos = true;
+  game_move_count = 0;
+  for (;;) loop_step();
+}
