@@ -131,21 +131,33 @@ double trans_hashfull() {
 
 // ---- values ----
 
+// The largest stored form of each kind: a mate fills the 16-bit field, a
+// known win must stay below the mate threshold.
+constexpr int TRANS_VALUE_MAX = 32767;
+constexpr int TRANS_KNOWN_WIN_MAX = MATE_THRESHOLD - 1;
+
 int value_to_trans(int value, int height) {
-  int v = value;
-  if (value <= -MATE_THRESHOLD)
-    v = value - height;
-  else if (value <= -VALUE_KNOWN_WIN)
-    v = value - 40 * height;
-  else if (value >= MATE_THRESHOLD)
-    v = value + height;
-  else if (value >= VALUE_KNOWN_WIN)
-    v = value + 40 * height;
-  // A decisive value far from the root can leave the 16-bit field: keep the
-  // largest value of its sign rather than let it wrap to the other side.
-  if (v > 32767) v = 32767;
-  if (v < -32767) v = -32767;
-  return v;
+  // A decisive value far from the root can leave its range: keep the largest
+  // value of its kind rather than let it wrap to the other sign, or let a
+  // known win grow into the mate range, where reading it back would take it
+  // for a mate.
+  if (value <= -MATE_THRESHOLD) {
+    int v = value - height;
+    return v < -TRANS_VALUE_MAX ? -TRANS_VALUE_MAX : v;
+  }
+  if (value <= -VALUE_KNOWN_WIN) {
+    int v = value - 40 * height;
+    return v < -TRANS_KNOWN_WIN_MAX ? -TRANS_KNOWN_WIN_MAX : v;
+  }
+  if (value >= MATE_THRESHOLD) {
+    int v = value + height;
+    return v > TRANS_VALUE_MAX ? TRANS_VALUE_MAX : v;
+  }
+  if (value >= VALUE_KNOWN_WIN) {
+    int v = value + 40 * height;
+    return v > TRANS_KNOWN_WIN_MAX ? TRANS_KNOWN_WIN_MAX : v;
+  }
+  return value;
 }
 
 int value_from_trans(int value, int height) {
@@ -193,8 +205,8 @@ void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
   // into a misleading one.
   if (depth < 0) depth = 0;
   if (depth > 255) depth = 255;
-  if (value > 32767) value = 32767;
-  if (value < -32767) value = -32767;
+  if (value > TRANS_VALUE_MAX) value = TRANS_VALUE_MAX;
+  if (value < -TRANS_VALUE_MAX) value = -TRANS_VALUE_MAX;
   TransEntry* cluster = trans.entries + (static_cast<uint32_t>(key) & trans.mask);
   for (int i = 0; i < TRANS_CLUSTER; i++) {
     TransEntry& e = cluster[i];

@@ -1,0 +1,346 @@
+// The transposition table: sizes, the cleared state, probe and store rules,
+// value conversions, replacement in a full cluster and date wrap.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "board/types.h"
+#include "search/trans.h"
+
+namespace {
+
+// Keys that share the entry index `index` (their low halves are equal) but
+// differ in the high half.
+HashKey key_at(uint32_t index, uint32_t tag) { return (static_cast<HashKey>(tag) << 32) | index; }
+
+class TransTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    trans_init();
+    trans_alloc(16);
+  }
+  void SetUp() override { trans_clear(); }
+  TransData entry(uint32_t i) { return trans_unpack(trans.entries[i].data.load()); }
+  void put(uint32_t i, HashKey key, const TransData& d) {
+    trans.entries[i].key.store(key);
+    trans.entries[i].data.store(trans_pack(d));
+  }
+};
+
+}  // namespace
+
+// ---- sizes ----
+
+struct SizeCase {
+  int megabytes;
+  uint32_t entries;
+};
+
+TEST(TransSize, EntriesForEveryHashValue) {
+  const SizeCase cases[] = {
+      {-5, (1u << 20) + 3},   {0, (1u << 20) + 3},    {1, (1u << 20) + 3},    {16, (1u << 20) + 3},
+      {17, (1u << 20) + 3},   {31, (1u << 20) + 3},   {32, (1u << 21) + 3},   {64, (1u << 22) + 3},
+      {100, (1u << 22) + 3},  {127, (1u << 22) + 3},  {128, (1u << 23) + 3},  {1000, (1u << 25) + 3},
+      {2048, (1u << 27) + 3}, {4095, (1u << 27) + 3}, {4096, (1u << 28) + 3}, {4097, (1u << 28) + 3},
+      {65536, (1u << 28) + 3}, {INT_MAX, (1u << 28) + 3},
+  };
+  for (const SizeCase& c : cases) EXPECT_EQ(trans_entries_for(c.megabytes), c.entries) << "Hash " << c.megabytes;
+}
+
+TEST(TransSize, AllocatedTableIsAlignedAndCleared) {
+  trans_init();
+  EXPECT_EQ(trans.entries, nullptr);
+  EXPECT_EQ(trans.size, 0u);
+  trans_alloc(1);
+  ASSERT_NE(trans.entries, nullptr);
+  EXPECT_EQ(trans.size, (1u << 20) + 3);
+  EXPECT_EQ(trans.mask, (1u << 20) - 1);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(trans.entries) % 64, 0u);
+  for (uint32_t i : {0u, 1u, 12345u, trans.size - 1}) {
+    TransData d = trans_unpack(trans.entries[i].data.load());
+    EXPECT_EQ(trans.entries[i].key.load(), 0u);
+    EXPECT_EQ(d.depth, TRANS_CLEAR_DEPTH);
+    EXPECT_EQ(d.move, MOVE_NONE);
+    EXPECT_EQ(d.date, 0);
+    EXPECT_EQ(d.bounds, BOUND_NONE);
+    EXPECT_EQ(d.value, 0);
+    EXPECT_EQ(d.hits, 0);
+  }
+  trans_alloc(100);
+  EXPECT_EQ(trans.size, (1u << 22) + 3);
+  trans_free();
+  EXPECT_EQ(trans.entries, nullptr);
+  EXPECT_EQ(trans.size, 0u);
+  EXPECT_EQ(trans.mask, 0u);
+}
+
+// When the memory for the requested size cannot be had, the table shrinks
+// by halves until it fits, says so, and is usable.
+TEST(TransSize, FailedAllocationHalvesUntilItFits) {
+  EXPECT_EXIT(
+      {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 1536ull << 20;  // 1.5 GB of address space
+        if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(3);
+        trans_init();
+        trans_alloc(4096);
+        bool ok = trans.entries != nullptr && trans.size == (1u << 26) + 3 && trans.mask == (1u << 26) - 1;
+        trans_store(0x1234567800000042ull, 0x123, 7, BOUND_EXACT, 55);
+        TransHit hit;
+        ok = ok && trans_probe(0x1234567800000042ull, 0, hit) && hit.move == 0x123 && hit.value == 55;
+        std::fprintf(stderr, "size %u\n", trans.size);
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "cannot allocate a table of 4096 MB(.|\n)*using a table of 1024 MB");
+}
+
+// ---- cleared state, probe and store ----
+
+TEST_F(TransTest, ClearedTableFindsNothing) {
+  TransHit hit;
+  for (HashKey k : {1ull, 0xFFFFFFFFFFFFFFFFull, 0x8000000000000000ull, 0x0123456789ABCDEFull}) {
+    EXPECT_FALSE(trans_probe(k, 3, hit)) << k;
+    EXPECT_EQ(hit.move, MOVE_NONE);
+    EXPECT_EQ(hit.depth, 0);
+    EXPECT_EQ(hit.bounds, BOUND_NONE);
+    EXPECT_EQ(hit.value, 0);
+  }
+  EXPECT_EQ(trans_hashfull(), 0.0);
+  EXPECT_EQ(trans.date, 0);
+}
+
+TEST_F(TransTest, ClearForgetsStoredEntriesAndDate) {
+  HashKey k = key_at(77, 9);
+  trans_inc_date();
+  trans_store(k, 0x0AB, 5, BOUND_LOWER, 10);
+  EXPECT_GT(trans_hashfull(), 0.0);
+  trans_clear();
+  TransHit hit;
+  EXPECT_FALSE(trans_probe(k, 0, hit));
+  EXPECT_EQ(trans.date, 0);
+  EXPECT_EQ(trans_hashfull(), 0.0);
+}
+
+TEST_F(TransTest, StoreSameKeyRules) {
+  HashKey k = key_at(1000, 5);
+  TransHit hit;
+  trans_inc_date();  // as a search does before its first store
+  trans_store(k, 0x111, 8, BOUND_LOWER, 40);
+  trans_store(k, 0x222, 8, BOUND_UPPER, -25);  // equal depth: overwrites, one hit
+  TransData d = entry(1000);
+  EXPECT_EQ(d.move, 0x222);
+  EXPECT_EQ(d.bounds, BOUND_UPPER);
+  EXPECT_EQ(d.value, -25);
+  EXPECT_EQ(d.hits, 1);
+  trans_store(k, 0x333, 5, BOUND_EXACT, 99);  // shallower: keeps the deeper result
+  d = entry(1000);
+  EXPECT_EQ(d.move, 0x222);
+  EXPECT_EQ(d.depth, 8);
+  EXPECT_EQ(d.bounds, BOUND_UPPER);
+  EXPECT_EQ(d.value, -25);
+  EXPECT_EQ(d.hits, 2);
+  EXPECT_EQ(d.date, 1);
+  trans_store(k, 0x444, 9, BOUND_EXACT, 7);  // deeper: overwrites
+  ASSERT_TRUE(trans_probe(k, 0, hit));
+  EXPECT_EQ(hit.move, 0x444);
+  EXPECT_EQ(hit.depth, 9);
+  EXPECT_EQ(hit.bounds, BOUND_EXACT);
+  EXPECT_EQ(hit.value, 7);
+  // Only the first store of the key in this search counts as used.
+  EXPECT_DOUBLE_EQ(trans_hashfull(), 1000.0 / trans.size);
+}
+
+TEST_F(TransTest, ProbeAndStoreUpdateHitsByDate) {
+  HashKey k = key_at(4242, 3);
+  TransHit hit;
+  trans_store(k, 0x101, 4, BOUND_EXACT, 0);
+  for (int i = 0; i < 7; i++) ASSERT_TRUE(trans_probe(k, 0, hit));
+  EXPECT_EQ(entry(4242).hits, 7);
+  trans_inc_date();
+  ASSERT_TRUE(trans_probe(k, 0, hit));  // another search: halved, date refreshed
+  EXPECT_EQ(entry(4242).hits, 3);
+  EXPECT_EQ(entry(4242).date, 1);
+  trans_inc_date();
+  for (int i = 0; i < 9; i++) trans_probe(k, 0, hit);  // 1 (halved) + 8
+  EXPECT_EQ(entry(4242).hits, 9);
+  trans_inc_date();
+  trans_store(k, 0x102, 2, BOUND_LOWER, 0);  // another search, shallower: hits / 4, date only
+  TransData d = entry(4242);
+  EXPECT_EQ(d.hits, 2);
+  EXPECT_EQ(d.date, 3);
+  EXPECT_EQ(d.move, 0x101);
+  EXPECT_EQ(d.bounds, BOUND_EXACT);
+  EXPECT_DOUBLE_EQ(trans_hashfull(), 1000.0 / trans.size);
+}
+
+TEST_F(TransTest, DepthAndValueNeverWrapInTheirFields) {
+  struct Case {
+    int depth, value;
+    int stored_depth, stored_value;
+  } cases[] = {{0, 0, 0, 0},         {255, 1, 255, 1},        {256, 2, 255, 2},
+               {-1, 3, 0, 3},        {1000, 4, 255, 4},       {5, 32767, 5, 32767},
+               {5, 40000, 5, 32767}, {5, -40000, 5, -32767},  {5, -32767, 5, -32767}};
+  uint32_t tag = 1;
+  for (const Case& c : cases) {
+    HashKey k = key_at(500 + 8 * tag, tag);
+    tag++;
+    trans_store(k, 0x0C3, c.depth, BOUND_EXACT, c.value);
+    TransData d = entry(static_cast<uint32_t>(k));
+    EXPECT_EQ(d.depth, c.stored_depth) << c.depth;
+    EXPECT_EQ(d.value, c.stored_value) << c.value;
+  }
+}
+
+// ---- value conversions ----
+
+struct ValueCase {
+  int value, store_height, stored, read_height, read_back;
+};
+
+TEST(TransValue, MateAndKnownWinAreStoredRelativeToTheNode) {
+  const ValueCase cases[] = {
+      {29990, 5, 29995, 9, 29986},     // mate: one unit per ply, read deeper comes back 4 lower
+      {29990, 5, 29995, 1, 29994},
+      {-29990, 5, -29995, 9, -29986},  // being mated mirrors it
+      {29744, 0, 29744, 0, 29744},     // the threshold itself is a mate score
+      {-29744, 3, -29747, 3, -29744},
+      {3500, 2, 3580, 3, 3460}, // known win: 40 per ply, read one deeper is 40 lower
+      {-3500, 2, -3580, 3, -3460},
+      {3000, 4, 3160, 4, 3000},        // the threshold itself is a known win
+      {-3000, 4, -3160, 0, -3160},
+      {2999, 50, 2999, 7, 2999},       // ordinary values are stored as they are
+      {-2999, 50, -2999, 7, -2999},
+      {0, 10, 0, 10, 0},
+      {29700, 1, 29740, 1, 29700},     // a known win just below the mate range round-trips
+      // A known win that would grow into the mate range stops below it and
+      // is read back as a (smaller) known win, never as a mate.
+      {29743, 2, 29743, 2, 29663},
+      {29000, 100, 29743, 100, 25743},
+      {-29000, 100, -29743, 100, -25743},
+      // A mate far from the root fills the field but does not wrap.
+      {29990, 200, 30190, 200, 29990},
+      {32000, 1000, 32767, 1000, 31767},
+      {-32000, 1000, -32767, 1000, -31767},
+  };
+  for (const ValueCase& c : cases) {
+    EXPECT_EQ(value_to_trans(c.value, c.store_height), c.stored) << c.value << " at " << c.store_height;
+    EXPECT_EQ(value_from_trans(c.stored, c.read_height), c.read_back) << c.stored << " at " << c.read_height;
+  }
+}
+
+TEST_F(TransTest, ProbeConvertsAtItsHeight) {
+  HashKey k = key_at(31337, 2);
+  trans_store(k, 0x0F0, 6, BOUND_LOWER, value_to_trans(29990, 5));
+  TransHit hit;
+  ASSERT_TRUE(trans_probe(k, 9, hit));
+  EXPECT_EQ(hit.value, 29986);
+  trans_store(k, 0x0F0, 6, BOUND_LOWER, value_to_trans(3500, 2));
+  ASSERT_TRUE(trans_probe(k, 3, hit));
+  EXPECT_EQ(hit.value, 3460);
+}
+
+// ---- replacement ----
+
+struct ReplaceCase {
+  const char* what;
+  TransData cluster[4];
+  int victim;
+};
+
+TEST_F(TransTest, FifthPositionReplacesTheHighestScore) {
+  // Dates are absolute; the table's date is 2 in every case.
+  const ReplaceCase cases[] = {
+      {"equal depth and hits: fewest bound bits, first of equals",
+       {{1, 10, 2, 3, 0, 0}, {2, 10, 2, 1, 0, 0}, {3, 10, 2, 2, 0, 0}, {4, 10, 2, 1, 0, 0}}, 1},
+      {"all equal: the first",
+       {{1, 10, 2, 3, 0, 0}, {2, 10, 2, 3, 0, 0}, {3, 10, 2, 3, 0, 0}, {4, 10, 2, 3, 0, 0}}, 0},
+      {"shallowest goes",
+       {{1, 12, 2, 1, 0, 0}, {2, 11, 2, 1, 0, 0}, {3, 3, 2, 3, 0, 0}, {4, 9, 2, 1, 0, 0}}, 2},
+      {"fewer hits goes",
+       {{1, 10, 2, 1, 0, 5}, {2, 10, 2, 1, 0, 2}, {3, 10, 2, 1, 0, 9}, {4, 10, 2, 1, 0, 3}}, 1},
+      {"older date beats depth",
+       {{1, 2, 2, 1, 0, 0}, {2, 60, 1, 3, 0, 9}, {3, 2, 2, 1, 0, 0}, {4, 2, 2, 1, 0, 0}}, 1},
+      {"oldest date goes",
+       {{1, 5, 1, 1, 0, 0}, {2, 5, 0, 1, 0, 0}, {3, 5, 15, 1, 0, 0}, {4, 5, 2, 1, 0, 0}}, 2},
+      {"a cleared entry outlasts a current one",
+       {{0, 128, 0, 0, 0, 0}, {2, 20, 2, 3, 0, 0}, {0, 128, 0, 0, 0, 0}, {0, 128, 0, 0, 0, 0}}, 1},
+      {"a cleared entry four dates old goes first",
+       {{1, 20, 2, 3, 0, 0}, {2, 20, 2, 3, 0, 0}, {0, 128, 14, 0, 0, 0}, {4, 20, 2, 3, 0, 0}}, 2},
+  };
+  for (const ReplaceCase& c : cases) {
+    trans_clear();
+    trans_inc_date();
+    trans_inc_date();
+    const uint32_t base = 9000;
+    for (int i = 0; i < 4; i++) put(base + i, key_at(base + i, 100 + i), c.cluster[i]);
+    HashKey fifth = key_at(base, 999);
+    trans_store(fifth, 0x0777, 4, BOUND_LOWER, 12);
+    for (int i = 0; i < 4; i++) {
+      HashKey k = trans.entries[base + i].key.load();
+      if (i == c.victim) {
+        EXPECT_EQ(k, fifth) << c.what;
+        TransData d = entry(base + i);
+        EXPECT_EQ(d.move, 0x0777) << c.what;
+        EXPECT_EQ(d.depth, 4) << c.what;
+        EXPECT_EQ(d.date, 2) << c.what;
+        EXPECT_EQ(d.bounds, BOUND_LOWER) << c.what;
+        EXPECT_EQ(d.value, 12) << c.what;
+        EXPECT_EQ(d.hits, 0) << c.what;
+      } else {
+        EXPECT_EQ(k, key_at(base + i, 100 + i)) << c.what << " entry " << i;
+      }
+    }
+    // The victim's date was not the current one exactly when it counts as new.
+    bool victim_was_old = c.cluster[c.victim].date != 2;
+    EXPECT_DOUBLE_EQ(trans_hashfull(), victim_was_old ? 1000.0 / trans.size : 0.0) << c.what;
+  }
+}
+
+TEST_F(TransTest, FifthStoreInFreshClusterOfDepthTenEntries) {
+  // A cleared table of date 0 whose cluster holds four depth-10 results of
+  // date 0 without hits: the first of the entries with fewest bound bits goes.
+  const uint32_t base = 20000;
+  const int bounds[4] = {BOUND_EXACT, BOUND_LOWER, BOUND_UPPER, BOUND_UPPER};
+  for (int i = 0; i < 4; i++) put(base + i, key_at(base + i, 1 + i), {static_cast<Move>(0x100 + i), 10, 0, bounds[i], 0, 0});
+  trans_store(key_at(base, 50), 0x0555, 10, BOUND_EXACT, 1);
+  EXPECT_EQ(trans.entries[base + 2].key.load(), key_at(base, 50));
+  TransHit hit;
+  for (int i : {0, 1, 3}) EXPECT_TRUE(trans_probe(key_at(base + i, 1 + i), 0, hit)) << i;
+}
+
+TEST_F(TransTest, ClusterRunsPastTheMaskedRange) {
+  // The cluster of the last masked index uses the three spare entries; a
+  // replacement there lands on the very last entry of the table.
+  const uint32_t last = trans.mask;
+  const int depths[4] = {10, 10, 10, 5};
+  for (uint32_t i = 0; i < 4; i++)
+    put(last + i, key_at(last + i, 7 + i), {static_cast<Move>(0x200 + i), depths[i], 0, BOUND_EXACT, 0, 0});
+  HashKey k = key_at(last, 99);
+  trans_store(k, 0x0ABC, 3, BOUND_EXACT, -8);
+  EXPECT_EQ(trans.entries[trans.size - 1].key.load(), k);
+  TransHit hit;
+  ASSERT_TRUE(trans_probe(k, 0, hit));
+  EXPECT_EQ(hit.move, 0x0ABC);
+  EXPECT_EQ(hit.value, -8);
+  // Index 0 is untouched: nothing wrapped round to the start.
+  EXPECT_EQ(trans.entries[0].key.load(), 0u);
+}
+
+// ---- dates ----
+
+TEST_F(TransTest, DateWrapsAfterSixteenSearches) {
+  EXPECT_EQ(trans.date, 0);
+  for (int d = 0; d < TRANS_DATES; d++) EXPECT_EQ(trans.age[d], (16 - d) % 16) << d;
+  trans_store(key_at(3, 1), 0x001, 1, BOUND_EXACT, 0);
+  for (int i = 1; i <= 16; i++) {
+    trans_inc_date();
+    EXPECT_EQ(trans.date, i % 16);
+    EXPECT_EQ(trans_hashfull(), 0.0);
+    for (int d = 0; d < TRANS_DATES; d++) ASSERT_EQ(trans.age[d], ((i - d) % 16 + 16) % 16) << i << " " << d;
+  }
+  EXPECT_EQ(trans.date, 0);
+}
