@@ -1,0 +1,170 @@
+// Generators: emission order, the staged generators against gen_all, the
+// pseudo-legal and legal tests, evasions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "board_test_util.h"
+
+using Texts = std::vector<std::string>;
+
+TEST(MoveGen, InitialPositionOrder) {
+  auto pos = make_position(START_FEN);
+  MoveList list;
+  gen_all(list, *pos);
+  Texts t = move_texts(list);
+  ASSERT_EQ(t.size(), 20u);
+  Texts first = {"b1a3", "b1c3", "g1f3", "g1h3", "a2a3", "a2a4", "b2b3", "b2b4"};
+  EXPECT_EQ(Texts(t.begin(), t.begin() + 8), first);
+  MoveList caps;
+  caps.count = 0;
+  gen_captures(caps, *pos);
+  EXPECT_EQ(caps.count, 0);
+}
+
+TEST(MoveGen, PromotionOrder) {
+  auto pos = make_position("1n1n4/2P5/8/8/8/8/8/4K2k w - - 0 1");
+  MoveList list;
+  gen_all(list, *pos);
+  Texts pawn;
+  for (auto& s : move_texts(list))
+    if (s.substr(0, 2) == "c7") pawn.push_back(s);
+  Texts expected = {"c7b8q", "c7b8n", "c7b8r", "c7b8b", "c7d8q", "c7d8n", "c7d8r", "c7d8b",
+                    "c7c8q", "c7c8n", "c7c8r", "c7c8b"};
+  EXPECT_EQ(pawn, expected);
+  MoveList caps;
+  caps.count = 0;
+  gen_captures(caps, *pos);
+  EXPECT_EQ(move_texts(caps), expected);
+}
+
+TEST(MoveGen, Castling) {
+  struct Case { const char* fen; bool generated; bool legal; };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", true, true},
+      {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", false, false},
+      {"4k3/8/8/8/8/8/8/4KN1R w K - 0 1", false, false},
+      {"4k3/8/8/8/2b5/8/8/4K2R w K - 0 1", false, false},  // f1 attacked
+      {"4k3/8/8/8/8/8/7b/4K2R w K - 0 1", true, false},    // only g1 attacked: generated, rejected
+  };
+  for (const Case& c : cases) {
+    auto pos = make_position(c.fen);
+    MoveList list;
+    gen_all(list, *pos);
+    Texts t = move_texts(list);
+    bool generated = std::find(t.begin(), t.end(), "e1g1") != t.end();
+    EXPECT_EQ(generated, c.generated) << c.fen;
+    EXPECT_EQ(find_legal(*pos, "e1g1") != MOVE_NONE, c.legal) << c.fen;
+  }
+  // Queen side needs b1 empty too, but not unattacked.
+  auto q = make_position("1r2k3/8/8/8/8/8/8/R3K3 w Q - 0 1");
+  EXPECT_NE(find_legal(*q, "e1c1"), MOVE_NONE);
+}
+
+TEST(MoveGen, Evasions) {
+  // Double check: king moves only.
+  auto dbl = make_position("4k3/8/3N4/1B6/8/8/8/4K3 b - - 0 1");
+  MoveList list;
+  gen_legal(list, *dbl);
+  for (int i = 0; i < list.count; i++) { EXPECT_EQ(move_from_sq(list.moves[i]), SQUARE_E8); }
+  // Rook check along the rank: the king may not step back along it.
+  auto rank = make_position("8/8/8/8/r3K3/8/8/7k w - - 0 1");
+  Texts legal = [&] {
+    MoveList l;
+    gen_legal(l, *rank);
+    return move_texts(l);
+  }();
+  EXPECT_EQ(std::count(legal.begin(), legal.end(), "e4f4"), 0);
+  EXPECT_EQ(std::count(legal.begin(), legal.end(), "e4e5"), 1);
+  // Interposition by a double pawn push and capture of the checker.
+  auto block = make_position("4k3/8/8/8/8/8/3P4/r3K2R w K - 0 1");
+  gen_legal(list, *block);
+  Texts t = move_texts(list);
+  std::set<std::string> s(t.begin(), t.end());
+  EXPECT_TRUE(s.count("h1a1") == 0);  // the rook on h1 is blocked by the king
+  auto interpose = make_position("4k3/8/8/b7/8/8/2P5/4K3 w - - 0 1");
+  gen_legal(list, *interpose);
+  t = move_texts(list);
+  EXPECT_NE(std::find(t.begin(), t.end(), "c2c3"), t.end());
+  EXPECT_EQ(std::find(t.begin(), t.end(), "c2c4"), t.end());
+  auto ep_check = make_position("8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1");
+  gen_legal(list, *ep_check);
+  t = move_texts(list);
+  EXPECT_NE(std::find(t.begin(), t.end(), "e4d3"), t.end());
+}
+
+TEST(MoveGen, StalemateAndMateHaveNoMoves) {
+  MoveList list;
+  gen_legal(list, *make_position("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"));
+  EXPECT_EQ(list.count, 0);
+  gen_legal(list, *make_position("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1"));
+  EXPECT_EQ(list.count, 0);
+  // A position without both kings is never searched into: no legal moves.
+  std::unique_ptr<Position> nokings;
+  capture_stderr([&] { nokings = make_position("8/8/8/8/8/8/8/R7 w - - 0 1"); });
+  gen_legal(list, *nokings);
+  EXPECT_EQ(list.count, 0);
+}
+
+TEST(MoveGen, EnPassantExposingTheKingIsRejected) {
+  auto pos = make_position("8/8/8/KPp4r/8/8/8/7k w - c6 0 1");
+  MoveList list;
+  gen_all(list, *pos);
+  Texts t = move_texts(list);
+  EXPECT_NE(std::find(t.begin(), t.end(), "b5c6"), t.end());
+  EXPECT_EQ(find_legal(*pos, "b5c6"), MOVE_NONE);
+}
+
+// Over many positions from random play-outs: the staged generators add up to
+// gen_all, the pseudo-legal test accepts exactly gen_all's moves among all
+// from/to pairs, and gen_legal equals gen_all filtered by make-and-test.
+TEST(MoveGen, GeneratorsAgreeOverRandomPlayouts) {
+  std::mt19937 rng(12345);
+  auto pos = make_position(START_FEN);
+  for (int game = 0; game < 60; game++) {
+    board_from_fen(*pos, START_FEN);
+    for (int ply = 0; ply < 160; ply++) {
+      MoveList all;
+      gen_all(all, *pos);
+      std::multiset<Move> all_set(all.moves, all.moves + all.count);
+      Checkers ch = attack_checkers(*pos);
+      if (ch.count == 0) {
+        MoveList staged;
+        staged.count = 0;
+        gen_captures(staged, *pos);
+        gen_quiet(staged, *pos);
+        gen_en_passant(staged, *pos, pos->ep_square);
+        gen_castling(staged, *pos);
+        EXPECT_EQ(std::multiset<Move>(staged.moves, staged.moves + staged.count), all_set);
+      }
+      for (int from = 0; from < 64; from++) {
+        for (int to = 0; to < 64; to++) {
+          Move m = static_cast<Move>((from << 6) | to);
+          if (m == MOVE_NONE || m == MOVE_NULL) continue;
+          EXPECT_EQ(move_is_pseudo_legal(m, *pos), all_set.count(m) > 0) << move_text(m);
+        }
+      }
+      std::set<Move> by_make;
+      Colour us = pos->side_to_move;
+      for (int i = 0; i < all.count; i++) {
+        UndoRecord u;
+        Move m = all.moves[i];
+        // Castling out of check is never legal; gen_castling leaves that
+        // test to its callers, which only use it when not in check.
+        if (ch.count > 0 && move_kind(m) == MOVE_CASTLE) continue;
+        board_make_move(*pos, m, u);
+        bool safe = !attack_is_attacked(*pos, pos->piece_list[us][0], us ^ 1);
+        board_unmake_move(*pos, m, u);
+        if (safe) by_make.insert(m);
+      }
+      MoveList legal;
+      gen_legal(legal, *pos);
+      EXPECT_EQ(std::set<Move>(legal.moves, legal.moves + legal.count), by_make);
+      EXPECT_EQ(gen_legal_count(*pos), legal.count);
+      if (legal.count == 0) break;
+      UndoRecord u;
+      board_make_move(*pos, legal.moves[rng() % legal.count], u);
+    }
+  }
+}
