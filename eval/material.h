@@ -81,3 +81,5 @@ void material_probe(MaterialInfo& info, const Position& pos, ThreadId thread);
 void material_tables_reset();
 // A zeroed table of MATERIAL_CACHE_SIZE records for threads 0 .. thread_count - 1.
 void material_tables_alloc();
+// Every allocated table back to all-zero records (after a weight change).
+void material_tables_clear();

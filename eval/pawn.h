@@ -43,3 +43,5 @@ void pawn_probe(PawnInfo& info, const Position& pos, ThreadId thread);
 void pawn_tables_reset();
 // A zeroed table of PAWN_CACHE_SIZE records for threads 0 .. thread_count - 1.
 void pawn_tables_alloc();
+// Every allocated table back to all-zero records (after a weight change).
+void pawn_tables_clear();

@@ -64,6 +64,9 @@ void eval_init_position_weights();
 void pawn_init_weights();
 // eval_init_position_weights, then mobility_target and king_attack_weight.
 void eval_init_tables();
+// At start-up, before any option is read: the constant tables and a
+// piece-square table built from the default weights.
+void eval_init_static_tables();
 // Everything that depends on the evaluation options, after a setoption:
 // pawn-structure weight, material weights, piece-square table, position weights.
 void eval_options_changed();

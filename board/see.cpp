@@ -1,0 +1,119 @@
+#include "board/see.h"
+
+#include "board/attack.h"
+#include "board/geometry.h"
+#include "board/move.h"
+
+namespace {
+
+constexpr int KING_VALUE = 10000;
+constexpr int PAWN_VALUE = 100;
+constexpr int QUEEN_VALUE = 975;
+constexpr int PROMOTION_GAIN = QUEEN_VALUE - PAWN_VALUE;
+// A list holds a count and its squares; a colour never has more than 16 men,
+// and the room beyond is only a guard against a malformed board.
+constexpr int LIST_ROOM = 15;
+
+inline int max0(int x) { return x > 0 ? x : 0; }
+
+// The attackers of colour c on target that have a free line to it now.
+void collect_attackers(int* list, const Position& pos, Colour c, Square target) {
+  for (const int* s = pos.piece_list[c]; *s; s++) {
+    int d = target - *s;
+    if ((delta_attackers(d) & pos.cells[*s]) && attack_walk(pos, *s, target, delta_step(d)))
+      see_insert_attacker(list, pos, *s);
+  }
+  Square behind = target - PAWN_FORWARD[c];
+  if (pos.cells[behind + 1] == PAWN_OF[c]) see_insert_attacker(list, pos, behind + 1);
+  if (pos.cells[behind - 1] == PAWN_OF[c]) see_insert_attacker(list, pos, behind - 1);
+}
+
+// Takes the next (cheapest) attacker off the list.
+inline Square take_last(int* list) { return list[list[0]--]; }
+
+}  // namespace
+
+void see_insert_attacker(int* list, const Position& pos, Square sq) {
+  int n = list[0];
+  if (n >= LIST_ROOM) return;
+  int code = pos.cells[sq];
+  int i = n;
+  // Entries 1..n are ordered by code, largest first; the new square goes
+  // after every entry whose code is at least its own.
+  while (i >= 1 && pos.cells[list[i]] < code) {
+    list[i + 1] = list[i];
+    i--;
+  }
+  list[i + 1] = sq;
+  list[0] = n + 1;
+}
+
+void see_add_xray(SeeAttackers& att, const Position& pos, Square a, Square target) {
+  int s = delta_slider_step(target - a);
+  if (s == 0) return;
+  Square b = a - s;
+  while (pos.cells[b] == EMPTY) b -= s;
+  Piece p = pos.cells[b];
+  if (p & direction_movers(s)) see_insert_attacker(att.list[piece_colour(p)], pos, b);
+}
+
+int see_exchange(SeeAttackers& att, const Position& pos, Colour c, Square target, int value) {
+  int* list = att.list[c];
+  if (list[0] == 0) return 0;
+  Square a = take_last(list);
+  see_add_xray(att, pos, a, target);
+  if (value == KING_VALUE) return KING_VALUE;  // the king is taken: the exchange ends
+  int w = piece_value[pos.cells[a]];
+  if (w == PAWN_VALUE && square_is_promotion[target]) {
+    value += PROMOTION_GAIN;
+    w = QUEEN_VALUE;
+  }
+  return max0(value - see_exchange(att, pos, c ^ 1, target, w));
+}
+
+int see_move(Move m, const Position& pos) {
+  Square from = move_from_sq(m), to = move_to_sq(m);
+  Piece p = pos.cells[from];
+  Colour s = piece_colour(p);
+  Colour o = s ^ 1;
+  int v = piece_value[move_is_promotion(m) ? move_promotion_piece(m) : p];
+
+  SeeAttackers att;
+  att.list[WHITE][0] = att.list[BLACK][0] = 0;
+  see_add_xray(att, pos, from, to);
+
+  int gain = piece_value[pos.cells[to]];
+  if (move_is_promotion(m)) gain += v - PAWN_VALUE;
+  if (move_kind(m) == MOVE_EN_PASSANT) {
+    gain = PAWN_VALUE;
+    see_add_xray(att, pos, to ^ 16, to);
+  }
+
+  collect_attackers(att.list[o], pos, o, to);
+  if (att.list[o][0] == 0) return gain;
+  collect_attackers(att.list[s], pos, s, to);
+  // The moving piece already stands on the target.
+  int* own = att.list[s];
+  for (int i = 1; i <= own[0]; i++) {
+    if (own[i] != from) continue;
+    for (int j = i; j < own[0]; j++) own[j] = own[j + 1];
+    own[0]--;
+    break;
+  }
+
+  Square a = take_last(att.list[o]);
+  see_add_xray(att, pos, a, to);
+  int reply;
+  if (v == KING_VALUE) {
+    reply = KING_VALUE;  // the king moved onto an attacked square
+  } else {
+    int w = piece_value[pos.cells[a]];
+    int start = v;
+    if (w == PAWN_VALUE && square_is_promotion[to]) {
+      start = v + PROMOTION_GAIN;
+      w = QUEEN_VALUE;
+    }
+    reply = max0(start - see_exchange(att, pos, s, to, w));
+  }
+  return gain - reply;
+}

@@ -1,0 +1,186 @@
+#include "eval/eval.h"
+
+#include <cstring>
+
+#include "board/geometry.h"
+#include "eval/endgame.h"
+#include "eval/king.h"
+#include "eval/material.h"
+#include "eval/passed.h"
+#include "eval/pawn.h"
+#include "eval/pieces.h"
+#include "eval/weights.h"
+
+namespace {
+
+// Lazy-exit margins: how far king attack plus mobility (first exit) or
+// mobility alone (second exit) can move the score in practice. A PV node
+// needs an exact score more often, so its margins are wider.
+constexpr int LAZY1_MARGIN_PV = 335, LAZY1_MARGIN = 295;
+constexpr int LAZY2_MARGIN_PV = 175, LAZY2_MARGIN = 155;
+
+inline int square_colour(Square x) { return (x ^ (x >> 4)) & 1; }
+
+// Records what a step added to op / eg; compiled away without a trace.
+template <bool Trace>
+struct Tracer {
+  EvalTrace* t;
+  int op0 = 0, eg0 = 0;
+  void start(int op, int eg) {
+    if (Trace) op0 = op, eg0 = eg;
+  }
+  void add(EvalTermId id, int op, int eg) {
+    if (Trace) {
+      t->term[id] = EvalTerm{op - op0, eg - eg0};
+      op0 = op;
+      eg0 = eg;
+    }
+  }
+  void sides(EvalTermId id, const EvalTerm side[2]) {
+    if (Trace) {
+      t->side[id][WHITE] = side[WHITE];
+      t->side[id][BLACK] = side[BLACK];
+      t->has_side[id] = true;
+    }
+  }
+};
+
+template <bool Trace>
+int evaluate(Position& pos, int alpha, int beta, ThreadId thread, EvalTrace* trace) {
+  Tracer<Trace> tr{trace};
+  if (Trace) std::memset(static_cast<void*>(trace), 0, sizeof *trace);
+  Colour us = pos.side_to_move;
+  auto finish = [&](int score_white, EvalExit exit) {
+    int score = us == WHITE ? score_white : -score_white;
+    if (Trace) {
+      trace->exit = exit;
+      trace->score = score;
+    }
+    return score;
+  };
+
+  // Positions without one king a side cannot be scored; the search never
+  // reaches them, but a faulty set-up must not read outside the lists.
+  if (!pos.legal_kings) return finish(0, EVAL_EXIT_DRAWN);
+
+  int op = us == WHITE ? TEMPO_OPENING : -TEMPO_OPENING;
+  int eg = us == WHITE ? TEMPO_ENDGAME : -TEMPO_ENDGAME;
+  tr.add(TERM_TEMPO, op, eg);
+
+  MaterialInfo mat;
+  material_probe(mat, pos, thread);
+  op += mat.opening;
+  eg += mat.endgame;
+  tr.add(TERM_MATERIAL, op, eg);
+  op += pos.psq_opening;
+  eg += pos.psq_endgame;
+  tr.add(TERM_PST, op, eg);
+  int mul[2] = {mat.mul[WHITE], mat.mul[BLACK]};
+  int phase = mat.phase;
+  if (Trace) {
+    trace->phase = phase;
+    trace->mul_material[WHITE] = mul[WHITE];
+    trace->mul_material[BLACK] = mul[BLACK];
+  }
+
+  PawnInfo pawns;
+  pawn_probe(pawns, pos, thread);
+  op += pawns.opening;
+  eg += pawns.endgame;
+  tr.add(TERM_PAWN_STRUCTURE, op, eg);
+
+  eval_endgame_draws(pos, mat, pawns, mul);
+  if (Trace) {
+    trace->mul_draws[WHITE] = trace->mul_final[WHITE] = mul[WHITE];
+    trace->mul_draws[BLACK] = trace->mul_final[BLACK] = mul[BLACK];
+    trace->op = op;
+    trace->eg = eg;
+  }
+  if (mul[WHITE] == 0 && mul[BLACK] == 0) return finish(0, EVAL_EXIT_DRAWN);
+
+  EvalTerm side[2];
+  eval_passed_pawns(pos, pawns, op, eg, side);
+  tr.add(TERM_PASSED_PAWNS, op, eg);
+  tr.sides(TERM_PASSED_PAWNS, side);
+
+  eval_patterns(pos, op, eg);
+  tr.add(TERM_PATTERNS, op, eg);
+
+  eval_king_shelters(pos, mat, op, side);
+  tr.add(TERM_KING_SHELTER, op, eg);
+  tr.sides(TERM_KING_SHELTER, side);
+
+  // Lazy exits: far outside the window the remaining terms cannot matter.
+  bool lazy = pos.piece_count[WHITE] > 3 && pos.piece_count[BLACK] > 3;
+  bool pv = beta > alpha + 1;
+  auto outside = [&](int margin, int& score) {
+    int white = eval_interpolate(op, eg, phase);
+    score = us == WHITE ? white : -white;
+    if (Trace) {
+      trace->op = op;
+      trace->eg = eg;
+      trace->blended = trace->damped = white;
+    }
+    return score - margin >= beta || score + margin <= alpha;
+  };
+  int lazy_score;
+  if (lazy && outside(pv ? LAZY1_MARGIN_PV : LAZY1_MARGIN, lazy_score)) {
+    if (Trace) {
+      trace->exit = EVAL_EXIT_LAZY1;
+      trace->score = lazy_score;
+    }
+    return lazy_score;
+  }
+
+  eval_king_attack(pos, mat, op, side);
+  tr.add(TERM_KING_ATTACK, op, eg);
+  tr.sides(TERM_KING_ATTACK, side);
+
+  if (lazy && outside(pv ? LAZY2_MARGIN_PV : LAZY2_MARGIN, lazy_score)) {
+    if (Trace) {
+      trace->exit = EVAL_EXIT_LAZY2;
+      trace->score = lazy_score;
+    }
+    return lazy_score;
+  }
+
+  if (pawn_holes)
+    eval_mobility_holes(pos, mat, pawns, op, eg, side);
+  else
+    eval_mobility(pos, mat, pawns, op, eg, side);
+  tr.add(TERM_MOBILITY, op, eg);
+  tr.sides(TERM_MOBILITY, side);
+
+  int score = eval_interpolate(op, eg, phase);
+  if (Trace) {
+    trace->op = op;
+    trace->eg = eg;
+    trace->blended = score;
+  }
+
+  // Bishops of opposite colours draw many endings a pawn or two up.
+  if ((mat.flags & MAT_OPPOSITE_BISHOPS) &&
+      square_colour(pos.piece_list[WHITE][1]) != square_colour(pos.piece_list[BLACK][1])) {
+    mul[WHITE] /= 2;
+    mul[BLACK] /= 2;
+    if (Trace) trace->opposite_bishops = true;
+  }
+  if (Trace) {
+    trace->mul_final[WHITE] = mul[WHITE];
+    trace->mul_final[BLACK] = mul[BLACK];
+  }
+  if (mul[WHITE] < 16 && score > 0) score = score * mul[WHITE] / 16;
+  if (mul[BLACK] < 16 && score < 0) score = score * mul[BLACK] / 16;
+  if (Trace) trace->damped = score;
+  return finish(score, EVAL_EXIT_FULL);
+}
+
+}  // namespace
+
+int eval_position(Position& pos, int alpha, int beta, ThreadId thread) {
+  return evaluate<false>(pos, alpha, beta, thread, nullptr);
+}
+
+int eval_position_trace(Position& pos, int alpha, int beta, ThreadId thread, EvalTrace& trace) {
+  return evaluate<true>(pos, alpha, beta, thread, &trace);
+}

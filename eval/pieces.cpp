@@ -1,0 +1,202 @@
+#include "eval/pieces.h"
+
+#include <cstring>
+
+#include "board/geometry.h"
+#include "eval/weights.h"
+
+namespace {
+
+constexpr int TRAPPED_BISHOP = 100;       // a7/h7 (b8/g8) caught by a pawn on b6/g6 (c7/f7)
+constexpr int TRAPPED_BISHOP_SIXTH = 50;  // a6/h6 caught by a pawn on b5/g5
+constexpr int BLOCKED_BISHOP = 50;        // behind its own centre pawn, which is blocked
+constexpr int SHUT_IN_ROOK = 50;          // in the corner, behind its uncastled king
+
+constexpr int ROOK_OWN_PAWN_FILE = -10;
+constexpr int ROOK_OPEN_FILE = 10;
+constexpr int ROOK_KING_FILE = 20;
+constexpr int ROOK_KING_NEXT_FILE = 10;
+constexpr int ROOK_SEVENTH_OP = 20, ROOK_SEVENTH_EG = 40;
+constexpr int QUEEN_SEVENTH_OP = 10, QUEEN_SEVENTH_EG = 20;
+constexpr int QUEEN_NEAR_KING = 10;
+
+constexpr Square sq(int file, int rank) { return square_make(file, rank); }
+
+// Squares an own piece may move to: with pawn holes an empty square counts
+// only when no enemy pawn attacks it (safe[] is 1 there); without, every
+// empty square counts (safe is nullptr).
+template <bool Holes>
+inline int target_value(Colour c, Piece p, const uint8_t* safe, Square x) {
+  if (Holes && p == EMPTY) return safe[x];
+  return mobility_target[c][p];
+}
+
+template <bool Holes>
+int slider_mobility(const Position& pos, Colour c, Square s, const int* steps, const uint8_t* safe) {
+  int m = 0;
+  for (int i = 0; i < 4; i++) {
+    Square x = s + steps[i];
+    while (pos.cells[x] == EMPTY) {
+      m += Holes ? safe[x] : 1;
+      x += steps[i];
+    }
+    m += mobility_target[c][pos.cells[x]];
+  }
+  return m;
+}
+
+// The seventh rank matters while the enemy still has pawns there or its
+// king is confined to the back rank.
+bool seventh_rank_counts(const Position& pos, const PawnInfo& pawns, Colour c, Square s) {
+  Colour o = c ^ 1;
+  if (square_relative_rank(s, c) != RANK_7) return false;
+  return (pawns.flags[o] & PF_SECOND_RANK) || square_relative_rank(pos.piece_list[o][0], c) == RANK_8;
+}
+
+template <bool Holes>
+void mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int& op, int& eg, EvalTerm side[2]) {
+  static const int DIAGONALS[4] = {-17, -15, 15, 17};
+  static const int LINES[4] = {-16, -1, 1, 16};
+  for (Colour c = WHITE; c <= BLACK; c++) {
+    Colour o = c ^ 1;
+    uint8_t safe[256];
+    if (Holes) {
+      std::memset(safe, 1, sizeof safe);
+      // Cells the enemy pawns attack: diagonally in front of them.
+      for (const int* p = pos.pawn_list[o]; *p; p++) {
+        safe[*p + PAWN_FORWARD[o] - 1] = 0;
+        safe[*p + PAWN_FORWARD[o] + 1] = 0;
+      }
+    }
+    Square enemy_king = pos.piece_list[o][0];
+    int sop = 0, seg = 0;
+    for (const int* s = pos.piece_list[c] + 1; *s; s++) {
+      Square S = *s;
+      switch (piece_kind[pos.cells[S]]) {
+        case KIND_KNIGHT: {
+          int m = 0;
+          for (const int* d = KNIGHT_DELTAS; *d; d++) m += target_value<Holes>(c, pos.cells[S + *d], safe, S + *d);
+          sop += KNIGHT_MOBILITY[m];
+          seg += KNIGHT_MOBILITY[m];
+          if (!Holes || safe[S]) {
+            // An outpost is worth more for each pawn that protects the knight.
+            Square behind = S - PAWN_FORWARD[c];
+            int support = (pos.cells[behind - 1] == PAWN_OF[c]) + (pos.cells[behind + 1] == PAWN_OF[c]);
+            sop += support * KNIGHT_OUTPOST[c][square_to_64[S]];
+          }
+          break;
+        }
+        case KIND_BISHOP: {
+          int m = slider_mobility<Holes>(pos, c, S, DIAGONALS, safe);
+          sop += BISHOP_MOBILITY[m];
+          seg += BISHOP_MOBILITY[m];
+          break;
+        }
+        case KIND_ROOK: {
+          int m = slider_mobility<Holes>(pos, c, S, LINES, safe);
+          sop += ROOK_MOBILITY_OPENING[m];
+          seg += ROOK_MOBILITY_ENDGAME[m];
+          int file = square_file(S);
+          if (pos.pawn_files[c][file]) {
+            sop += ROOK_OWN_PAWN_FILE;
+            seg += ROOK_OWN_PAWN_FILE;
+          } else {
+            if (pos.pawn_files[o][file] == 0) {
+              sop += ROOK_OPEN_FILE;
+              seg += ROOK_OPEN_FILE;
+            }
+            if (mat.cflags[o] & CF_KING_DANGER) {
+              int king_file = square_file(enemy_king);
+              if (king_file == file) sop += ROOK_KING_FILE;
+              else if (king_file == file - 1 || king_file == file + 1) sop += ROOK_KING_NEXT_FILE;
+            }
+          }
+          if (seventh_rank_counts(pos, pawns, c, S)) {
+            sop += ROOK_SEVENTH_OP;
+            seg += ROOK_SEVENTH_EG;
+          }
+          break;
+        }
+        case KIND_QUEEN: {
+          int near = QUEEN_NEAR_KING - square_taxi_distance(enemy_king - S);
+          sop += near;
+          seg += near;
+          if (seventh_rank_counts(pos, pawns, c, S)) {
+            sop += QUEEN_SEVENTH_OP;
+            seg += QUEEN_SEVENTH_EG;
+          }
+          break;
+        }
+        default: break;
+      }
+    }
+    side[c] = EvalTerm{sop, seg};
+  }
+  op += (side[WHITE].op - side[BLACK].op) * weight_piece_activity / 256;
+  eg += (side[WHITE].eg - side[BLACK].eg) * weight_piece_activity / 320;
+}
+
+}  // namespace
+
+void eval_patterns(const Position& pos, int& op, int& eg) {
+  const int* b = pos.cells;
+  int score_op = 0, score_eg = 0;
+  auto both = [&](int v) {
+    score_op += v;
+    score_eg += v;
+  };
+  // Bishops trapped behind an enemy pawn chain on the edge.
+  if ((b[sq(FILE_A, RANK_7)] == WHITE_BISHOP && b[sq(FILE_B, RANK_6)] == BLACK_PAWN) ||
+      (b[sq(FILE_B, RANK_8)] == WHITE_BISHOP && b[sq(FILE_C, RANK_7)] == BLACK_PAWN))
+    both(-TRAPPED_BISHOP);
+  if ((b[sq(FILE_H, RANK_7)] == WHITE_BISHOP && b[sq(FILE_G, RANK_6)] == BLACK_PAWN) ||
+      (b[sq(FILE_G, RANK_8)] == WHITE_BISHOP && b[sq(FILE_F, RANK_7)] == BLACK_PAWN))
+    both(-TRAPPED_BISHOP);
+  if ((b[sq(FILE_A, RANK_2)] == BLACK_BISHOP && b[sq(FILE_B, RANK_3)] == WHITE_PAWN) ||
+      (b[sq(FILE_B, RANK_1)] == BLACK_BISHOP && b[sq(FILE_C, RANK_2)] == WHITE_PAWN))
+    both(TRAPPED_BISHOP);
+  if ((b[sq(FILE_H, RANK_2)] == BLACK_BISHOP && b[sq(FILE_G, RANK_3)] == WHITE_PAWN) ||
+      (b[sq(FILE_G, RANK_1)] == BLACK_BISHOP && b[sq(FILE_F, RANK_2)] == WHITE_PAWN))
+    both(TRAPPED_BISHOP);
+  if (b[sq(FILE_A, RANK_6)] == WHITE_BISHOP && b[sq(FILE_B, RANK_5)] == BLACK_PAWN) both(-TRAPPED_BISHOP_SIXTH);
+  if (b[sq(FILE_H, RANK_6)] == WHITE_BISHOP && b[sq(FILE_G, RANK_5)] == BLACK_PAWN) both(-TRAPPED_BISHOP_SIXTH);
+  if (b[sq(FILE_A, RANK_3)] == BLACK_BISHOP && b[sq(FILE_B, RANK_4)] == WHITE_PAWN) both(TRAPPED_BISHOP_SIXTH);
+  if (b[sq(FILE_H, RANK_3)] == BLACK_BISHOP && b[sq(FILE_G, RANK_4)] == WHITE_PAWN) both(TRAPPED_BISHOP_SIXTH);
+
+  // A bishop behind its own blocked centre pawn cannot develop.
+  if (b[sq(FILE_D, RANK_2)] == WHITE_PAWN && b[sq(FILE_D, RANK_3)] != EMPTY && b[sq(FILE_C, RANK_1)] == WHITE_BISHOP)
+    score_op -= BLOCKED_BISHOP;
+  if (b[sq(FILE_E, RANK_2)] == WHITE_PAWN && b[sq(FILE_E, RANK_3)] != EMPTY && b[sq(FILE_F, RANK_1)] == WHITE_BISHOP)
+    score_op -= BLOCKED_BISHOP;
+  if (b[sq(FILE_D, RANK_7)] == BLACK_PAWN && b[sq(FILE_D, RANK_6)] != EMPTY && b[sq(FILE_C, RANK_8)] == BLACK_BISHOP)
+    score_op += BLOCKED_BISHOP;
+  if (b[sq(FILE_E, RANK_7)] == BLACK_PAWN && b[sq(FILE_E, RANK_6)] != EMPTY && b[sq(FILE_F, RANK_8)] == BLACK_BISHOP)
+    score_op += BLOCKED_BISHOP;
+
+  // A king that stepped aside without castling shuts its rook in.
+  if ((b[sq(FILE_C, RANK_1)] == WHITE_KING || b[sq(FILE_B, RANK_1)] == WHITE_KING) &&
+      (b[sq(FILE_A, RANK_1)] == WHITE_ROOK || b[sq(FILE_A, RANK_2)] == WHITE_ROOK || b[sq(FILE_B, RANK_1)] == WHITE_ROOK))
+    score_op -= SHUT_IN_ROOK;
+  if ((b[sq(FILE_F, RANK_1)] == WHITE_KING || b[sq(FILE_G, RANK_1)] == WHITE_KING) &&
+      (b[sq(FILE_H, RANK_1)] == WHITE_ROOK || b[sq(FILE_H, RANK_2)] == WHITE_ROOK || b[sq(FILE_G, RANK_1)] == WHITE_ROOK))
+    score_op -= SHUT_IN_ROOK;
+  if ((b[sq(FILE_C, RANK_8)] == BLACK_KING || b[sq(FILE_B, RANK_8)] == BLACK_KING) &&
+      (b[sq(FILE_A, RANK_8)] == BLACK_ROOK || b[sq(FILE_A, RANK_7)] == BLACK_ROOK || b[sq(FILE_B, RANK_8)] == BLACK_ROOK))
+    score_op += SHUT_IN_ROOK;
+  if ((b[sq(FILE_F, RANK_8)] == BLACK_KING || b[sq(FILE_G, RANK_8)] == BLACK_KING) &&
+      (b[sq(FILE_H, RANK_8)] == BLACK_ROOK || b[sq(FILE_H, RANK_7)] == BLACK_ROOK || b[sq(FILE_G, RANK_8)] == BLACK_ROOK))
+    score_op += SHUT_IN_ROOK;
+
+  op += score_op;
+  eg += score_eg;
+}
+
+void eval_mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int& op, int& eg,
+                   EvalTerm side[2]) {
+  mobility<false>(pos, mat, pawns, op, eg, side);
+}
+
+void eval_mobility_holes(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int& op, int& eg,
+                         EvalTerm side[2]) {
+  mobility<true>(pos, mat, pawns, op, eg, side);
+}
