@@ -1,10 +1,13 @@
 // The static tables, built once in a fixed order: the square and piece tables
 // come first because the move-ordering tables are sized from them, then the
-// rest of the board tables (ranks, values, distances, attacks, castle keys).
+// rest of the board tables (ranks, values, distances, attacks, castle keys),
+// then the evaluation constants and a default piece-square table.
 #include "board/geometry.h"
+#include "eval/weights.h"
 #include "shell/startup.h"
 
 void startup_init_tables() {
   board_init_tables_first();
   board_init_tables_rest();
+  eval_init_static_tables();
 }

@@ -4,6 +4,9 @@
 #include <cstdio>
 
 #include "egbb/egbb.h"
+#include "eval/material.h"
+#include "eval/pawn.h"
+#include "eval/weights.h"
 #include "shell/options.h"
 #include "shell/uci.h"
 
@@ -19,9 +22,17 @@ static void trans_setup() {}
 // pawn_tables_reset + pawn_tables_alloc, material_tables_reset +
 // material_tables_alloc: weights, then 16384 pawn and 256 material entries
 // per thread, zero-filled.
-static void thread_caches_setup() {}
+static void thread_caches_setup() {
+  pawn_tables_reset();
+  pawn_tables_alloc();
+  material_tables_reset();
+  material_tables_alloc();
+}
 // eval_init_pst and eval_init_tables.
-static void eval_tables_setup() {}
+static void eval_tables_setup() {
+  eval_init_pst();
+  eval_init_tables();
+}
 // The lock that guards merging and reporting root results.
 static void report_lock_setup() {}
 // Helper threads 1 .. thread_count - 1 that do not exist yet, parked.
@@ -61,7 +72,7 @@ void resources_trans_clear() {}
 
 void resources_ordering_reset() {}
 
-void resources_eval_weights() {}
+void resources_eval_weights() { eval_options_changed(); }
 
 void resources_book_reset() {}
 

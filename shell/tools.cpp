@@ -10,6 +10,7 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "board/perft.h"
+#include "eval/eval_tool.h"
 #include "platform/clock.h"
 #include "shell/startup.h"
 
@@ -62,6 +63,7 @@ int perft_main(int argc, char** argv) {
 
 int tools_main(int argc, char** argv) {
   if (std::strcmp(argv[1], "perft") == 0) return perft_main(argc, argv);
-  std::fprintf(stderr, "usage: tarnwhistle [perft DEPTH [FEN]]\n");
+  if (std::strcmp(argv[1], "eval") == 0) return eval_tool_main(argc, argv);
+  std::fprintf(stderr, "usage: tarnwhistle [perft DEPTH [FEN] | eval [FEN | --speed [COUNT]]]\n");
   return 1;
 }
