@@ -4,10 +4,14 @@
 // then the evaluation constants and a default piece-square table.
 #include "board/geometry.h"
 #include "eval/weights.h"
+#include "search/sort.h"
+#include "search/trans.h"
 #include "shell/startup.h"
 
 void startup_init_tables() {
   board_init_tables_first();
+  sort_reset_tables();
   board_init_tables_rest();
+  trans_init();
   eval_init_static_tables();
 }

@@ -7,36 +7,35 @@
 #include "eval/material.h"
 #include "eval/pawn.h"
 #include "eval/weights.h"
+#include "search/sort.h"
+#include "search/trans.h"
 #include "shell/options.h"
 #include "shell/uci.h"
+#include "smp/threads.h"
 
 int cpu_count = 1;
 int thread_count = 1;
 
-// ---- steps of the set-up whose subsystems join later ----
-// Each is empty until its subsystem lands; the order of the calls in
-// engine_init is the order the set-up needs.
+// ---- steps of the set-up, in the order engine_init needs them ----
 
-// trans_alloc with the integer value of "Hash" (which also clears the table).
-static void trans_setup() {}
-// pawn_tables_reset + pawn_tables_alloc, material_tables_reset +
-// material_tables_alloc: weights, then 16384 pawn and 256 material entries
-// per thread, zero-filled.
+// The table for the integer value of "Hash" (trans_alloc clears it too).
+static void trans_setup() { trans_alloc(option_get_int("Hash")); }
+// Weights, then 16384 pawn and 256 material entries per thread, zero-filled.
 static void thread_caches_setup() {
   pawn_tables_reset();
   pawn_tables_alloc();
   material_tables_reset();
   material_tables_alloc();
 }
-// eval_init_pst and eval_init_tables.
 static void eval_tables_setup() {
   eval_init_pst();
   eval_init_tables();
 }
-// The lock that guards merging and reporting root results.
+// report_lock is a std::mutex, ready from the start of the process; the
+// step stays so the order of the set-up reads as it runs.
 static void report_lock_setup() {}
 // Helper threads 1 .. thread_count - 1 that do not exist yet, parked.
-static void helper_threads_create() {}
+static void helper_threads_create() { search_threads_create(); }
 
 void engine_init() {
   if (engine_initialised) return;
@@ -66,14 +65,20 @@ void resources_bitbases_load() {
   std::printf(bitbases_loaded ? "EgbbProbe IS Loaded!\n" : "EgbbProbe NOT Loaded!\n");
 }
 
-void resources_trans_resize() {}
+void resources_trans_resize() {
+  trans_free();
+  trans_alloc(option_get_int("Hash"));
+}
 
-void resources_trans_clear() {}
+void resources_trans_clear() { trans_clear(); }
 
-void resources_ordering_reset() {}
+void resources_ordering_reset() { sort_reset_tables(); }
 
 void resources_eval_weights() { eval_options_changed(); }
 
+// The book step: book_close (close the book, reopen "BookFile" when
+// "OwnBook" is on, re-read "Max Book Moves") is called here once the book
+// file reader exists; until then there is no book to open.
 void resources_book_reset() {}
 
 void resources_threads_changed() {
@@ -83,4 +88,4 @@ void resources_threads_changed() {
   helper_threads_create();
 }
 
-void resources_threads_release() {}
+void resources_threads_release() { resume_threads(); }
