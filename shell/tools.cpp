@@ -13,6 +13,7 @@
 #include "eval/eval_tool.h"
 #include "platform/clock.h"
 #include "shell/startup.h"
+#include "smp/bench.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ int perft_main(int argc, char** argv) {
 int tools_main(int argc, char** argv) {
   if (std::strcmp(argv[1], "perft") == 0) return perft_main(argc, argv);
   if (std::strcmp(argv[1], "eval") == 0) return eval_tool_main(argc, argv);
-  std::fprintf(stderr, "usage: tarnwhistle [perft DEPTH [FEN] | eval [FEN | --speed [COUNT]]]\n");
+  if (std::strcmp(argv[1], "bench") == 0) return bench_main(argc > 2 ? std::atoi(argv[2]) : BENCH_DEFAULT_DEPTH);
+  std::fprintf(stderr, "usage: tarnwhistle [perft DEPTH [FEN] | bench [DEPTH] | eval [FEN | --speed [COUNT]]]\n");
   return 1;
 }

@@ -1,0 +1,50 @@
+// Worker threads and their iterative deepening.
+//
+// The search does not split the tree. Every thread (thread 0, the main
+// thread, and helpers 1 .. thread_count - 1) runs its own complete iterative
+// deepening on its own copy of the root position, sharing only the
+// transposition table and the records of smp/state.h. What keeps them from
+// doing the same work is the depth claim: after each iteration a thread takes
+// the lowest deeper depth that fewer than threads_per_depth threads of its
+// kind (tactical or positional) have taken, so the threads spread over
+// consecutive depths, and within one depth over different root moves
+// (smp/root.h). get_last_complete_depth decides which depth counts as
+// finished: one that as many threads have finished as were admitted to it.
+//
+// Helpers are created once and parked between searches. Parking is a mutex,
+// a condition variable and a wake flag per helper: a wake that arrives after
+// the helper has reported `stopped` but before it has gone to sleep is kept
+// in the flag, so it can never be lost. The main thread waits for the helpers
+// on a condition variable as well, so no core spins while it waits.
+#pragma once
+
+#include "board/types.h"
+
+// Creates the helper threads 1 .. thread_count - 1 that do not exist yet,
+// parked. A helper that cannot be created is left out of every search; the
+// creation is tried again at the next call.
+void search_threads_create();
+// The body of helper thread `thread`: park, and on every wake either end
+// (quit_threads) or run one search_smp and report `stopped`.
+void search_thread(ThreadId thread);
+// Wakes helpers 1 .. thread_count - 1 (for a search, or to end at quit).
+void resume_threads();
+// Whether helper `thread` exists and takes part in searches.
+bool search_thread_exists(ThreadId thread);
+// The main thread, after its own search_smp: blocks until every existing
+// helper below thread_count has set its `stopped` flag.
+void search_wait_for_helpers();
+
+// One thread's iterative deepening; returns when the search is over for it.
+void search_smp(ThreadId thread);
+// Recomputes last_complete_depth and last_complete_depth_tactical from the
+// depth-claim counters.
+void get_last_complete_depth();
+
+// The admission limit of one depth: the smaller of threads_per_depth and the
+// number of root moves (count).
+int search_depth_admission(int count);
+// The depth a thread of the given kind takes after last_depth: the lowest
+// deeper depth that fewer than lim threads of its kind have taken, which it
+// marks as taken by itself. MAX_DEPTH when no depth is left.
+int search_take_depth(ThreadId thread, bool tactical, int last_depth, int lim);

@@ -1,0 +1,276 @@
+// How threads divide the work: depth claims, the finished-depth rule,
+// root-move claims, the root list order and the repetition count.
+#include <vector>
+
+#include "board/makemove.h"
+#include "shell/options.h"
+#include "shell/resources.h"
+#include "shell/uci.h"
+#include "smp/root.h"
+#include "smp/smp_fixture.h"
+#include "smp/state.h"
+#include "smp/threads.h"
+
+namespace {
+
+class DepthClaimTest : public SmpTest {
+ protected:
+  void start(int threads, const char* style, const char* per_depth, int root_moves = 20) {
+    thread_count = threads;
+    option_set("Playing Style", style);
+    option_set("Threads Per Depth", per_depth);
+    search_clear();
+    for (int t = 0; t < MAX_THREADS; t++) search_roots[t].list.count = root_moves;
+    lim_ = search_depth_admission(root_moves);
+  }
+  void TearDown() override {
+    option_set("Playing Style", "Tactical");
+    option_set("Threads Per Depth", "1");
+    SmpTest::TearDown();
+  }
+  int lim_ = 1;
+};
+
+struct TakeStep {
+  ThreadId thread;
+  bool tactical;
+  int last_depth;  // the depth the thread finished (1 at its start)
+  int expect;      // the depth it takes
+};
+
+struct TakeCase {
+  const char* name;
+  int threads;
+  const char* style;
+  const char* per_depth;
+  std::vector<TakeStep> steps;
+};
+
+TEST_F(DepthClaimTest, ThreadsSpreadOverConsecutiveDepths) {
+  const TakeCase cases[] = {
+      {"one thread goes depth by depth", 1, "Tactical", "1", {{0, true, 1, 2}, {0, true, 2, 3}, {0, true, 3, 4}}},
+      {"two threads, one per depth",
+       2,
+       "Tactical",
+       "1",
+       {{0, true, 1, 2}, {1, true, 1, 3}, {1, true, 3, 4}, {0, true, 2, 5}, {0, true, 5, 6}}},
+      {"four threads, two per depth",
+       4,
+       "Positional",
+       "2",
+       {{0, false, 1, 2}, {1, false, 1, 2}, {2, false, 1, 3}, {3, false, 1, 3}, {0, false, 2, 4}}},
+      // Mixed with four threads halves two per depth to one: the tactical
+      // pair and the positional pair each take 2 and 3.
+      {"mixed, each kind on its own",
+       4,
+       "Mixed",
+       "2",
+       {{0, true, 1, 2}, {1, true, 1, 3}, {2, false, 1, 2}, {3, false, 1, 3}}},
+      {"threads per depth above the thread count",
+       2,
+       "Tactical",
+       "16",
+       {{0, true, 1, 2}, {1, true, 1, 2}, {0, true, 2, 3}}},
+  };
+  for (const TakeCase& c : cases) {
+    start(c.threads, c.style, c.per_depth);
+    for (const TakeStep& s : c.steps)
+      EXPECT_EQ(search_take_depth(s.thread, s.tactical, s.last_depth, lim_), s.expect)
+          << c.name << ": thread " << s.thread << " after depth " << s.last_depth;
+  }
+}
+
+TEST_F(DepthClaimTest, SingleRootMoveAdmitsOneThreadPerDepth) {
+  start(4, "Tactical", "4", 1);
+  EXPECT_EQ(lim_, 1);
+  EXPECT_EQ(search_take_depth(0, true, 1, lim_), 2);
+  EXPECT_EQ(search_take_depth(1, true, 1, lim_), 3);
+}
+
+TEST_F(DepthClaimTest, NoRootMoveLeavesNoDepth) {
+  start(2, "Tactical", "1", 0);
+  EXPECT_EQ(search_take_depth(0, true, 1, lim_), MAX_DEPTH);
+  get_last_complete_depth();
+  EXPECT_EQ(last_complete_depth.load(), 63);
+}
+
+TEST_F(DepthClaimTest, LastTakableDepthIs63) {
+  start(1, "Tactical", "1");
+  EXPECT_EQ(search_take_depth(0, true, 62, lim_), 63);
+  EXPECT_EQ(search_take_depth(0, true, 63, lim_), MAX_DEPTH);
+}
+
+TEST_F(DepthClaimTest, FinishedDepthNeedsEveryAdmittedThread) {
+  // Four threads on depths 2, 3, 4, 5 and nothing finished: depth 3 is the
+  // answer (two below the first depth not fully taken, minus one).
+  start(4, "Tactical", "1");
+  last_complete_depth = 1;
+  for (int t = 0; t < 4; t++) EXPECT_EQ(search_take_depth(t, true, 1, lim_), 2 + t);
+  get_last_complete_depth();
+  EXPECT_EQ(last_complete_depth.load(), 3);
+
+  // Finishing depth 3 alone does not finish depth 2...
+  depth_done_tactical[1][3] = 1;
+  get_last_complete_depth();
+  EXPECT_EQ(last_complete_depth.load(), 3);
+  // ... but depths 4 and 5 finished together with 2 and 3 do.
+  depth_done_tactical[0][2] = 1;
+  depth_done_tactical[2][4] = 1;
+  depth_done_tactical[3][5] = 1;
+  get_last_complete_depth();
+  EXPECT_EQ(last_complete_depth.load(), 5);
+}
+
+TEST_F(DepthClaimTest, TwoPerDepthCountsOnlyWhenBothFinished) {
+  start(2, "Tactical", "2");
+  last_complete_depth = 1;
+  EXPECT_EQ(search_take_depth(0, true, 1, lim_), 2);
+  EXPECT_EQ(search_take_depth(1, true, 1, lim_), 2);
+  depth_done_tactical[0][2] = 1;
+  get_last_complete_depth();
+  EXPECT_EQ(last_complete_depth.load(), 1);
+  depth_done_tactical[1][2] = 1;
+  get_last_complete_depth();
+  EXPECT_EQ(last_complete_depth.load(), 2);
+}
+
+TEST_F(DepthClaimTest, MixedStyleTracksTheTacticalKindApart) {
+  start(4, "Mixed", "1");
+  last_complete_depth = 1;
+  // Tactical threads 0 and 1 on depths 2 and 3, positional 2 and 3 as well.
+  search_take_depth(0, true, 1, lim_);
+  search_take_depth(1, true, 1, lim_);
+  search_take_depth(2, false, 1, lim_);
+  search_take_depth(3, false, 1, lim_);
+  depth_done_tactical[0][2] = 1;
+  depth_done_tactical[1][3] = 1;
+  get_last_complete_depth();
+  EXPECT_EQ(last_complete_depth.load(), 1) << "the positional threads have not finished depth 2";
+  EXPECT_EQ(last_complete_depth_tactical.load(), 3);
+  depth_done_positional[2][2] = 1;
+  get_last_complete_depth();
+  EXPECT_EQ(last_complete_depth.load(), 2);
+}
+
+// ---- root-move claims ----
+
+class RootClaimTest : public SmpTest {};
+
+TEST_F(RootClaimTest, SameStyleSkipsAClaimedMove) {
+  const Move e4 = root_move("e2e4"), d4 = root_move("d2d4");
+  EXPECT_TRUE(root_claim_take(5, e4, false, true));
+  EXPECT_FALSE(root_claim_take(5, e4, false, true));
+  EXPECT_FALSE(root_claim_take(5, e4, false, false));
+  EXPECT_TRUE(root_claim_take(5, d4, false, true));
+  EXPECT_TRUE(root_claim_take(6, e4, false, true)) << "claims are per depth";
+  EXPECT_EQ(root_claim_count[5].load(), 2);
+}
+
+struct KindCase {
+  bool first_tactical;   // who claimed the move
+  bool second_tactical;  // the next thread to find it
+  bool second_searches;
+  bool third_tactical;
+  bool third_searches;
+};
+
+TEST_F(RootClaimTest, MixedStyleLetsExactlyOneFurtherThreadSearch) {
+  const KindCase cases[] = {
+      {true, true, true, true, false},     {true, true, true, false, false}, {true, false, true, true, false},
+      {false, false, true, true, false},   {false, true, true, false, false},
+  };
+  const Move m = root_move("g1f3");
+  for (const KindCase& c : cases) {
+    search_clear();
+    EXPECT_TRUE(root_claim_take(3, m, true, c.first_tactical));
+    EXPECT_EQ(root_claim_take(3, m, true, c.second_tactical), c.second_searches);
+    EXPECT_EQ(root_claim_take(3, m, true, c.third_tactical), c.third_searches);
+    EXPECT_FALSE(root_claim_take(3, m, true, !c.third_tactical));
+  }
+}
+
+TEST_F(RootClaimTest, ReleasedMoveIsSearchedAgainAtThisDepthAndTheNext) {
+  const Move m = root_move("e2e4");
+  EXPECT_TRUE(root_claim_take(7, m, false, true));
+  EXPECT_TRUE(root_claim_take(8, m, false, true));
+  root_claim_release(7, m);
+  EXPECT_EQ(root_claim_count[7].load(), 1) << "counts are not lowered";
+  EXPECT_TRUE(root_claim_take(7, m, false, true));
+  EXPECT_TRUE(root_claim_take(8, m, false, true));
+  EXPECT_FALSE(root_claim_take(8, m, false, true));
+  root_claim_release(MAX_DEPTH - 1, m);  // the last depth has no next one
+}
+
+TEST_F(RootClaimTest, FullTableRecordsNothingButLetsTheMoveBeSearched) {
+  for (int i = 0; i < ROOT_CLAIM_MAX; i++) root_claim_take(9, static_cast<Move>(0x1000 + i), false, true);
+  EXPECT_EQ(root_claim_count[9].load(), ROOT_CLAIM_MAX);
+  const Move m = root_move("e2e4");
+  EXPECT_TRUE(root_claim_take(9, m, false, true));
+  EXPECT_TRUE(root_claim_take(9, m, false, true));
+  EXPECT_EQ(root_claim_count[9].load(), ROOT_CLAIM_MAX);
+}
+
+// ---- root list order ----
+
+TEST(RootListSort, StableHighestFirst) {
+  MoveList list;
+  const int scores[] = {5, VALUE_NONE, 30, 5, -30000, 30, VALUE_NONE, 7};
+  list.count = 8;
+  for (int i = 0; i < list.count; i++) {
+    list.moves[i] = static_cast<Move>(100 + i);
+    list.scores[i] = static_cast<int16_t>(scores[i]);
+  }
+  root_list_sort(list);
+  const int expect_moves[] = {102, 105, 107, 100, 103, 104, 101, 106};
+  for (int i = 0; i < list.count; i++) EXPECT_EQ(list.moves[i], expect_moves[i]) << i;
+  for (int i = 1; i < list.count; i++) EXPECT_GE(list.scores[i - 1], list.scores[i]);
+}
+
+TEST(RootListSort, FullListOf256) {
+  MoveList list;
+  list.count = MOVE_LIST_SIZE;
+  for (int i = 0; i < list.count; i++) {
+    list.moves[i] = static_cast<Move>(i + 1);
+    list.scores[i] = static_cast<int16_t>(i % 3);
+  }
+  root_list_sort(list);
+  EXPECT_EQ(list.scores[0], 2);
+  EXPECT_EQ(list.moves[0], 3);
+  EXPECT_EQ(list.scores[MOVE_LIST_SIZE - 1], 0);
+  EXPECT_EQ(list.moves[MOVE_LIST_SIZE - 1], MOVE_LIST_SIZE);
+}
+
+// ---- repetitions ----
+
+class RepetitionTest : public SmpTest {
+ protected:
+  void play(Position& pos, const char* text) {
+    UndoRecord undo;
+    board_make_move(pos, move_of(pos, text), undo);
+  }
+};
+
+TEST_F(RepetitionTest, CountsEarlierOccurrencesAtEvenDistances) {
+  Position pos = root_position;
+  const char* moves[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  EXPECT_EQ(root_repetition_count(pos), 0);
+  for (const char* m : moves) play(pos, m);
+  EXPECT_EQ(root_repetition_count(pos), 1);
+  for (const char* m : moves) play(pos, m);
+  EXPECT_EQ(root_repetition_count(pos), 2);
+  play(pos, "e2e4");
+  EXPECT_EQ(root_repetition_count(pos), 0) << "a pawn move resets the count";
+}
+
+TEST_F(RepetitionTest, LookBackStaysWithinTheKeysKept) {
+  // A set-up position may claim a long fifty-move count while the key stack
+  // holds only a few keys; the look-back must not read below it.
+  set_root("8/8/8/4k3/8/8/8/R3K3 w - - 90 100");
+  Position pos = root_position;
+  pos.key_count = 2;  // fewer keys than the fifty-move count says
+  const char* moves[] = {"a1a2", "e5e6", "a2a1", "e6e5"};
+  for (const char* m : moves) play(pos, m);
+  EXPECT_EQ(root_repetition_count(pos), 1);
+}
+
+}  // namespace
