@@ -15,7 +15,10 @@
 // (scout_rule, inline because it runs for every move of every node).
 #pragma once
 
+#include "board/attack.h"
 #include "board/position.h"
+#include "board/see.h"
+#include "eval/eval.h"
 #include "search/params.h"
 
 constexpr int HIST_DROP_LIMIT[7] = {16384, 12288, 10240, 8192, 6144, 4096, 2048};
@@ -53,9 +56,89 @@ struct ScoutNode {
   int futility_value;
 };
 
-// Decides about move m (value mv) at a non-PV node. Returns false when m is
-// pruned; otherwise new_depth and reduced say how to search it.
-bool scout_rule(ScoutNode& node, Position& pos, Move m, int mv, ThreadId thread, int& new_depth, bool& reduced);
-// The PV reduction of a tactical thread, applied to the result of new_depth_pv.
-bool pv_reduce(int depth, int moves_searched, bool in_check, Position& pos, Move m, int mv, ThreadId thread,
-               int& new_depth);
+// Decides about move m (value mv, from the picker) at a non-PV node. Returns
+// false when m is pruned; otherwise new_depth and reduced say how to search
+// it. Runs for every move of every non-PV node, hence inline.
+inline bool scout_rule(ScoutNode& node, Position& pos, Move m, int mv, ThreadId thread, int& new_depth,
+                       bool& reduced) {
+  const SearchParams& params = search_params[thread];
+  const int depth = node.depth;
+  reduced = false;
+
+  // A forced reply is searched at full depth.
+  if (node.single_reply) {
+    new_depth = depth;
+    return true;
+  }
+
+  new_depth = depth - 1;
+  const bool gives_check = move_gives_check(pos, m);
+  if (gives_check && (!params.tactical || check_extends(pos, m, depth, mv, thread))) new_depth = depth;
+
+  // Only quiet, non-checking, non-extended moves outside check may be pruned
+  // or reduced, and never a pawn that becomes passed.
+  if (new_depth >= depth || mv >= 16384 || node.in_check || gives_check || passed_pawn_move(pos, m)) return true;
+
+  const bool pruning_allowed =
+      node.alpha < MATE_THRESHOLD && node.beta > -MATE_THRESHOLD && depth <= params.tactical_depth;
+  if (pruning_allowed) {
+    // The first move of a node is always searched.
+    if (node.moves_searched == 0) return true;
+
+    // History drop: late quiet moves that rarely succeed.
+    if (params.history_drop && depth <= 6 && mv < HIST_DROP_LIMIT[depth] && node.moves_searched >= depth + 1)
+      return false;
+
+    // Futility against a lazy evaluation raised by the depth's margin.
+    if (depth <= params.futility_depth && depth <= FUTILITY_DEPTH_MAX && mv < FUTILITY_HISTORY_LIMIT[depth]) {
+      if (!node.futility_known) {
+        node.futility_known = true;
+        const int margin = params.futility_margin[depth];
+        if (pos.piece_count[pos.side_to_move ^ 1] >= 2 && node.alpha >= -MATE_THRESHOLD)
+          node.futility_value = margin + eval_position(pos, node.alpha - margin, node.alpha - margin, thread);
+        else
+          node.futility_value = node.beta + 1;
+      }
+      if (node.futility_value <= node.alpha) {
+        if (node.futility_value > node.best_value) node.best_value = node.futility_value;
+        return false;
+      }
+    }
+
+    // Hanging pieces, at tactical threads only.
+    if (params.tactical) {
+      bool try_reduce = params.reduce_hangers;
+      if (params.drop_hangers && depth <= 6) {
+        try_reduce = false;
+        if (mv < FUTILITY_HISTORY_LIMIT[depth] && see_move(m, pos) <= -100) return false;
+      }
+      if (try_reduce && mv < 8192 - 64 * depth) {
+        if (!params.drop_hangers && depth < 3) return true;
+        if (see_move(m, pos) <= -100) {
+          new_depth -= 1;
+          reduced = true;
+        }
+      }
+    }
+  }
+
+  // Late-move reduction.
+  if (node.moves_searched >= 3 && depth >= 3 &&
+      ((params.tactical && depth <= params.tactical_depth) || mv <= params.history_threshold - 64 * depth)) {
+    new_depth -= 1;
+    reduced = true;
+  }
+  return true;
+}
+
+// The PV reduction of a tactical thread, applied to the result of
+// new_depth_pv. Returns whether the move was reduced.
+inline bool pv_reduce(int depth, int moves_searched, bool in_check, const Position& pos, Move m, int mv,
+                      ThreadId thread, int& new_depth) {
+  const SearchParams& params = search_params[thread];
+  if (!params.tactical || depth > params.tactical_depth || moves_searched < 6 || depth < 3 || new_depth >= depth ||
+      in_check || mv > params.history_threshold - 64 * depth || passed_pawn_move(pos, m))
+    return false;
+  new_depth -= 1;
+  return true;
+}

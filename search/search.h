@@ -17,6 +17,8 @@
 
 #include "board/attack.h"
 #include "board/position.h"
+#include "shell/poll.h"
+#include "smp/state.h"
 
 // The last height at which a node still searches; deeper nodes evaluate.
 constexpr int SEARCH_HEIGHT_LIMIT = MAX_HEIGHT - 1;
@@ -46,3 +48,27 @@ int search_verify(Position& pos, int alpha, int beta, int depth, int height, int
 // The side to move is in check: true when an enemy queen gives the check and
 // cannot be taken safely.
 bool safe_queen_check(const Position& pos);
+
+// Node bookkeeping shared by the full-width and quiescence searches: count
+// the node, raise the greatest height, and poll input every poll_interval
+// nodes.
+inline void search_node_enter(ThreadId thread, int height) {
+  search_count_node(thread, height);
+  SearchInfo& info = search_info[thread];
+  if (--info.poll_countdown <= 0) {
+    info.poll_countdown += info.poll_interval > 0 ? info.poll_interval : POLL_INTERVAL;
+    search_poll(thread);
+  }
+}
+
+// Draws by rule, without the mate test: more than 100 half-moves without a
+// capture or pawn move, or the position seen before at an even distance of
+// at least 4 plies within the fifty-move window (one repetition is enough).
+// The look-back is bounded by the keys the stack still holds.
+inline bool search_repetition(const Position& pos) {
+  if (pos.fifty_count < 4) return false;
+  const int back_max = pos.fifty_count < pos.key_count ? pos.fifty_count : pos.key_count;
+  for (int back = 4; back <= back_max; back += 2)
+    if (pos.key_history[pos.key_count - back] == pos.key) return true;
+  return false;
+}

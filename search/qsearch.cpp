@@ -1,0 +1,263 @@
+// The quiescence search and its quiet-check generator. See search/qsearch.h.
+#include "search/qsearch.h"
+
+#include "board/attack.h"
+#include "board/geometry.h"
+#include "board/makemove.h"
+#include "board/move.h"
+#include "board/recog.h"
+#include "eval/eval.h"
+#include "search/params.h"
+#include "search/search.h"
+#include "search/sort.h"
+
+namespace {
+
+inline void add_move(MoveList& list, int code) {
+  if (list.count < MOVE_LIST_SIZE) list.moves[list.count++] = static_cast<Move>(code);
+}
+
+inline bool list_holds(const MoveList& list, Move m) {
+  for (int i = 0; i < list.count; i++)
+    if (list.moves[i] == m) return true;
+  return false;
+}
+
+inline bool is_slider(Piece p) { return (p & (BISHOP_FLAG | ROOK_FLAG)) != 0; }
+
+// Is to on the segment strictly between a slider at from and the king at K,
+// whose unit step (from -> K) is s?
+inline bool on_segment(Square from, Square K, int s, Square to) {
+  return to != from && delta_slider_step(K - to) == s && delta_slider_step(to - from) == s;
+}
+
+// A friendly piece standing alone between one of our sliders and the enemy
+// king: moving it off the line uncovers a check.
+struct Discoverer {
+  Square square;
+  Square slider;
+  int step;  // from the slider towards the king
+};
+
+}  // namespace
+
+bool lone_king_cornered(const Position& pos, Colour c) {
+  if (pos.pawn_count[c] != 0) return false;
+  Square k = board_king_square(pos, c);
+  if (k != SQUARE_A1 && k != SQUARE_H1 && k != SQUARE_A8 && k != SQUARE_H8) return false;
+  const int enemy_flag = (c ^ 1) + 1;
+  for (const int* d = QUEEN_DELTAS; *d; d++) {
+    Square n = k + *d;
+    int code = pos.cells[n];
+    if (code == EDGE) continue;
+    if (code != EMPTY && !(code & enemy_flag)) continue;
+    if (!attack_is_attacked(pos, n, c ^ 1)) return false;
+  }
+  return true;
+}
+
+void add_castle_if_check(MoveList& list, Move m, Position& pos) {
+  Colour us = pos.side_to_move;
+  Square enemy_king = board_king_square(pos, us ^ 1);
+  UndoRecord undo;
+  board_make_move(pos, m, undo);
+  bool check = attack_is_attacked(pos, enemy_king, us);
+  board_unmake_move(pos, m, undo);
+  if (check) add_move(list, m);
+}
+
+void gen_quiet_checks(MoveList& list, Position& pos) {
+  const Colour us = pos.side_to_move;
+  const Square K = board_king_square(pos, us ^ 1);
+  const int us_flag = us + 1;
+  const int fwd = PAWN_FORWARD[us];
+  const Piece our_pawn = PAWN_OF[us];
+
+  // 1. Discovered checks: find the lone friendly blockers on our sliders' lines.
+  Discoverer disc[16];
+  int disc_count = 0;
+  for (const int* s = pos.piece_list[us] + 1; *s; s++) {
+    Square from = *s;
+    Piece p = pos.cells[from];
+    if (!is_slider(p)) continue;
+    int step = delta_slider_step(K - from);
+    if (step == 0 || !(p & direction_movers(step))) continue;
+    Square x = from + step;
+    while (pos.cells[x] == EMPTY) x += step;
+    if (x == K || !(pos.cells[x] & us_flag)) continue;
+    Square blocker = x;
+    x += step;
+    while (pos.cells[x] == EMPTY) x += step;
+    if (x != K || disc_count >= 16) continue;
+    disc[disc_count++] = {blocker, from, step};
+  }
+  auto is_discoverer = [&](Square sq) {
+    for (int i = 0; i < disc_count; i++)
+      if (disc[i].square == sq) return true;
+    return false;
+  };
+
+  for (int i = 0; i < disc_count; i++) {
+    const Discoverer& dc = disc[i];
+    Square from = dc.square;
+    Piece p = pos.cells[from];
+    if (piece_is_pawn(p)) {
+      int rank = square_relative_rank(from, us);
+      if (rank == RANK_7) continue;  // its push would promote
+      Square ahead = from + fwd;
+      if (pos.cells[ahead] != EMPTY || fwd == dc.step || fwd == -dc.step) continue;
+      add_move(list, move_make(from, ahead));
+      if (rank == RANK_2 && pos.cells[ahead + fwd] == EMPTY) add_move(list, move_make(from, ahead + fwd));
+    } else if (is_slider(p)) {
+      for (const int* d = piece_deltas[p]; *d; d++)
+        for (Square to = from + *d; pos.cells[to] == EMPTY; to += *d) add_move(list, move_make(from, to));
+    } else {
+      for (const int* d = piece_deltas[p]; *d; d++) {
+        Square to = from + *d;
+        if (pos.cells[to] != EMPTY || on_segment(dc.slider, K, dc.step, to)) continue;
+        add_move(list, move_make(from, to));
+      }
+    }
+  }
+
+  // 2. Direct checks by the pieces that are not discoverers.
+  constexpr int ATTACK_FLAGS = KNIGHT_FLAG | BISHOP_FLAG | ROOK_FLAG;
+  for (const int* s = pos.piece_list[us] + 1; *s; s++) {
+    Square from = *s;
+    Piece p = pos.cells[from];
+    if (is_discoverer(from)) continue;
+    if (is_slider(p)) {
+      for (const int* d = piece_deltas[p]; *d; d++) {
+        for (Square to = from + *d; pos.cells[to] == EMPTY; to += *d) {
+          int dk = K - to;
+          if ((delta_attackers(dk) & p & ATTACK_FLAGS) && attack_walk(pos, to, K, delta_step(dk)))
+            add_move(list, move_make(from, to));
+        }
+      }
+    } else if (p & KNIGHT_FLAG) {
+      for (const int* d = piece_deltas[p]; *d; d++) {
+        Square to = from + *d;
+        if (pos.cells[to] == EMPTY && (delta_attackers(K - to) & KNIGHT_FLAG)) add_move(list, move_make(from, to));
+      }
+    }
+  }
+
+  // 3. Pawn pushes onto the two squares from which a pawn attacks the king.
+  for (Square t : {K - fwd - 1, K - fwd + 1}) {
+    if (pos.cells[t] != EMPTY) continue;
+    Square one = t - fwd;
+    Move m = MOVE_NONE;
+    if (pos.cells[one] == our_pawn) {
+      m = move_make(one, t);
+    } else if (pos.cells[one] == EMPTY) {
+      Square two = one - fwd;
+      if (pos.cells[two] == our_pawn && square_relative_rank(two, us) == RANK_2) m = move_make(two, t);
+    }
+    // A discovering pawn's push may already be in the list.
+    if (m != MOVE_NONE && !list_holds(list, m)) add_move(list, m);
+  }
+
+  // 4. Castling whose rook gives the check.
+  MoveList castles;
+  castles.count = 0;
+  gen_castling(castles, pos);
+  for (int i = 0; i < castles.count; i++) add_castle_if_check(list, castles.moves[i], pos);
+}
+
+int qsearch(Position& pos, int alpha, int beta, int depth, int height, ThreadId thread) {
+  // 1. Node bookkeeping and the input poll.
+  search_node_enter(thread, height);
+
+  // 2. Draws by the fifty-move rule (a mate on the hundredth half-move still
+  // counts) and by repetition.
+  if (pos.fifty_count > 100) return 0;
+  if (pos.fifty_count == 100 && !attack_is_mated(pos)) return 0;
+  if (search_repetition(pos)) return 0;
+
+  // 3. Recognised draws with few men.
+  if (pos.piece_total <= 4 && endgame_is_recognised_draw(pos, thread)) return 0;
+
+  // 4. Mate-distance bounds.
+  if (alpha < height - 29998) {
+    if (attack_is_mated(pos))
+      alpha = alpha > height - VALUE_MATE ? alpha : height - VALUE_MATE;
+    else
+      alpha = height - 29998;
+    if (alpha >= beta) return alpha;
+  }
+  if (29999 - height < beta) {
+    beta = 29999 - height;
+    if (alpha >= beta) return beta;
+  }
+
+  // 5. In check a ply is given back.
+  Checkers checkers = attack_checkers(pos);
+  const bool in_check = checkers.count > 0;
+  if (in_check) depth += 1;
+
+  // 6. The deepest heights only evaluate.
+  if (height >= SEARCH_HEIGHT_LIMIT) return eval_position(pos, alpha, beta, thread);
+
+  const SearchParams& params = search_params[thread];
+  int best = VALUE_NONE;
+  int opt = VALUE_MATE;
+  const int alpha_entry = alpha;
+  const Colour us = pos.side_to_move;
+
+  // 8. Stand pat.
+  if (!in_check) {
+    if (pos.piece_count[us] == 1 && lone_king_cornered(pos, us)) return 0;
+    int v = eval_position(pos, alpha, beta, thread);
+    best = v;
+    if (v > alpha) {
+      if (v >= beta) return v;
+      alpha = v;
+    }
+    if (params.delta_pruning) opt = v + params.delta_margin;
+  }
+
+  // 9. The picker: evasions, or captures with or without quiet checks.
+  SortState sort;
+  sort_init_qs(sort, pos, checkers, !in_check && depth >= params.qs_check_limit);
+
+  const bool delta_node = params.delta_pruning && beta == alpha_entry + 1 && !in_check;
+  for (Move m; (m = sort_next_qs(sort)) != MOVE_NONE;) {
+    if (delta_node) {
+      const Square from = move_from_sq(m), to = move_to_sq(m);
+      const Piece mover = pos.cells[from];
+      // An en-passant capture counts as taking a pawn on its to-square.
+      const bool en_passant = move_kind(m) == MOVE_EN_PASSANT;
+      const Piece victim = en_passant ? PAWN_OF[us ^ 1] : pos.cells[to];
+      bool exempt = piece_is_pawn(mover) && square_relative_rank(to, us) >= RANK_7;
+      if (!exempt && victim != EMPTY) {
+        if (piece_kind[victim] == KIND_QUEEN) exempt = true;
+        if (piece_is_pawn(victim) && square_relative_rank(to, us) <= RANK_2) exempt = true;
+      }
+      if (!exempt && !move_gives_check(pos, m)) {
+        int gain = opt + (en_passant ? 100 : piece_value[victim]);
+        if (move_is_promotion(m)) gain += piece_value[move_promotion_piece(m)] - 100;
+        if (gain <= alpha) {
+          if (gain > best) best = gain;
+          continue;
+        }
+      }
+    }
+
+    UndoRecord undo;
+    board_make_move(pos, m, undo);
+    int v = -qsearch(pos, -beta, -alpha, depth - 1, height + 1, thread);
+    board_unmake_move(pos, m, undo);
+
+    if (v > best) {
+      best = v;
+      if (v > alpha) {
+        alpha = v;
+        if (v >= beta) return v;
+      }
+    }
+  }
+
+  // 11. In check without a legal move: mated here.
+  if (best == VALUE_NONE) return height - VALUE_MATE;
+  return best;
+}

@@ -1,0 +1,404 @@
+// The full-width search, its verification loop and the safe-queen-check
+// test. See search/search.h.
+#include "search/search.h"
+
+#include "board/geometry.h"
+#include "board/makemove.h"
+#include "board/move.h"
+#include "board/recog.h"
+#include "egbb/egbb.h"
+#include "eval/eval.h"
+#include "search/params.h"
+#include "search/qsearch.h"
+#include "search/rules.h"
+#include "search/sort.h"
+#include "search/trans.h"
+
+PlyRecord ply_records[MAX_THREADS];
+
+namespace {
+
+// pv = m followed by the child's line, never longer than PV_MAX - 1 moves.
+inline void pv_join(Move* pv, Move m, const Move* child) {
+  pv[0] = m;
+  int i = 0;
+  for (; i < PV_MAX - 2 && child[i] != MOVE_NONE && child[i] != MOVE_NULL; i++) pv[i + 1] = child[i];
+  pv[i + 1] = MOVE_NONE;
+}
+
+// Does the piece on from attack target along its own pattern, with the
+// cells between empty? (Pawns and kings are answered by the callers.)
+inline bool piece_attacks(const Position& pos, Square from, Square target) {
+  const Piece p = pos.cells[from];
+  const int d = target - from;
+  return (delta_attackers(d) & p & (KNIGHT_FLAG | BISHOP_FLAG | ROOK_FLAG)) &&
+         attack_walk(pos, from, target, delta_step(d));
+}
+
+inline bool pawn_attacks(const Position& pos, Colour c, Square target) {
+  const Square behind = target - PAWN_FORWARD[c];
+  return pos.cells[behind + 1] == PAWN_OF[c] || pos.cells[behind - 1] == PAWN_OF[c];
+}
+
+// Can colour c take on target with a pawn or a piece other than its king?
+inline bool attacked_without_king(const Position& pos, Colour c, Square target, Square skip) {
+  if (pawn_attacks(pos, c, target)) return true;
+  for (const int* s = pos.piece_list[c] + 1; *s; s++)
+    if (*s != skip && piece_attacks(pos, *s, target)) return true;
+  return false;
+}
+
+// The perpetual-check count is compared with this: long series of checks
+// need more plies at greater depths, within 10 .. 13.
+inline int perpetual_threshold(int iteration_depth) {
+  int t = (iteration_depth + 11) / 2;
+  return t < 10 ? 10 : (t > 13 ? 13 : t);
+}
+
+}  // namespace
+
+bool safe_queen_check(const Position& pos) {
+  const Colour s = pos.side_to_move, o = s ^ 1;
+  const Square king = board_king_square(pos, s);
+  for (const int* q = pos.piece_list[o] + 1; *q && piece_kind[pos.cells[*q]] == KIND_QUEEN; q++) {
+    const Square qs = *q;
+    if (!piece_attacks(pos, qs, king)) continue;
+    // The checked side can take the queen with something other than its king.
+    if (attacked_without_king(pos, s, qs, SQUARE_NONE)) return false;
+    if (square_distance(qs, king) != 1) return true;
+    // Next to the king: safe only when defended.
+    if (pawn_attacks(pos, o, qs)) return true;
+    if (square_distance(qs, board_king_square(pos, o)) == 1) return true;
+    for (const int* p = pos.piece_list[o] + 1; *p; p++)
+      if (*p != qs && piece_attacks(pos, *p, qs)) return true;
+    return false;
+  }
+  return false;
+}
+
+int search_verify(Position& pos, int alpha, int beta, int depth, int height, int node_type, Move& best_move,
+                  Move hash_move, const Checkers& checkers, ThreadId thread) {
+  search_node_enter(thread, height);
+
+  const bool in_check = checkers.count > 0;
+  PlyRecord& ply = ply_records[thread];
+  ply.in_check[height] = in_check;
+  ply.safe_check[height] = in_check && safe_queen_check(pos);
+  best_move = MOVE_NONE;
+
+  SortState sort;
+  sort_init(sort, pos, checkers, height, hash_move, node_type == NODE_PV, thread);
+  const bool single_reply = in_check && sort.list.count == 1;
+  const bool tactical = search_params[thread].tactical;
+
+  int best = VALUE_NONE;
+  Move child_pv[PV_MAX];
+  for (Move m; (m = sort_next(sort, thread)) != MOVE_NONE;) {
+    bool gives_check = false;
+    int new_depth;
+    if (node_type == NODE_PV)
+      new_depth = new_depth_pv(depth, height, m, pos, single_reply, thread, gives_check);
+    else if (single_reply)
+      new_depth = depth;
+    else
+      new_depth = new_depth_scout(depth, m, pos, sort.value, thread, gives_check);
+    if (new_depth < depth && gives_check && !tactical) new_depth = depth;
+
+    UndoRecord undo;
+    board_make_move(pos, m, undo);
+    const int v = -full_search(pos, -beta, -alpha, new_depth, height + 1, node_type, child_pv, thread);
+    board_unmake_move(pos, m, undo);
+
+    if (v > best) {
+      best = v;
+      if (v > alpha) {
+        alpha = v;
+        best_move = m;
+        if (v >= beta) return best;
+      }
+    }
+    if (search_stopped()) return v;
+  }
+  if (best == VALUE_NONE) return in_check ? height - VALUE_MATE : 0;
+  return best;
+}
+
+int full_search(Position& pos, int alpha, int beta, int depth, int height, int node_type, Move* pv,
+                ThreadId thread) {
+  SearchParams& params = search_params[thread];
+
+  // 1-2. The horizon hands over to the quiescence search; quiet checks are
+  // generated one ply longer below PV nodes.
+  pv[0] = MOVE_NONE;
+  params.qs_check_limit = node_type == NODE_PV ? -params.qs_check_plies : 1 - params.qs_check_plies;
+  if (depth <= 0) return qsearch(pos, alpha, beta, 0, height, thread);
+
+  // 3. Node bookkeeping.
+  search_node_enter(thread, height);
+
+  // 4. Draws by rule (a mate on the hundredth half-move still counts).
+  if (pos.fifty_count > 100) return 0;
+  if (pos.fifty_count == 100 && !attack_is_mated(pos)) return 0;
+  if (search_repetition(pos)) return 0;
+
+  // 5. Mate-distance bounds: no line from here can beat a mate found nearer
+  // the root.
+  Checkers checkers;
+  bool checkers_known = false;
+  if (alpha < height - 29998) {
+    checkers = attack_checkers(pos);
+    checkers_known = true;
+    if (checkers.count > 0) {
+      MoveList unused;
+      if (!gen_evasions(unused, pos, checkers, true, true)) return height - VALUE_MATE;
+    }
+    alpha = height - 29998;
+    if (alpha >= beta) return alpha;
+  }
+  if (29999 - height < beta) {
+    beta = 29999 - height;
+    if (alpha >= beta) return beta;
+  }
+
+  // 6. Transposition table: the hash move everywhere, cut-offs off the PV.
+  Move hash_move = MOVE_NONE;
+  TransHit hit;
+  if (trans_probe(pos.key, height, hit)) {
+    hash_move = hit.move;
+    if (node_type != NODE_PV) {
+      int d = hit.depth, b = hit.bounds;
+      const int stored = value_to_trans(hit.value, height);
+      // A mate bound holds at any depth.
+      if (d < depth) {
+        if (stored < -MATE_THRESHOLD && (b & BOUND_UPPER)) {
+          b = BOUND_UPPER;
+          d = depth;
+        } else if (stored > MATE_THRESHOLD && (b & BOUND_LOWER)) {
+          b = BOUND_LOWER;
+          d = depth;
+        }
+      }
+      const bool deep_enough = (params.mixed_multi && !params.tactical) ? d > depth : d >= depth;
+      if (deep_enough) {
+        const int v = hit.value;
+        if (b == BOUND_EXACT) return v;
+        if ((b & BOUND_LOWER) && v >= beta) return v;
+        if ((b & BOUND_UPPER) && v <= alpha) return v;
+      }
+    }
+  }
+
+  // 7. Endgames: bitbases, then the recognised draws.
+  if (pos.piece_total <= 5) {
+    bool bitbase_found = false;
+    if (bitbases_loaded.load(std::memory_order_relaxed)) {
+      const int limit = thread_states[thread].bitbase_height_limit;
+      if ((height <= limit || pos.piece_total <= 4) &&
+          (height >= limit || pos.capture_square != 0 || piece_is_pawn(pos.moved_piece))) {
+        int value = 0;
+        if (bitbase_probe_position(pos, value)) {
+          if (value == 0) return 0;
+          bitbase_found = true;
+        }
+      }
+    }
+    if (!bitbase_found && endgame_is_recognised_draw(pos, thread)) return 0;
+  }
+
+  // 8. The deepest heights only evaluate: the per-height records end here.
+  if (height >= SEARCH_HEIGHT_LIMIT) return eval_position(pos, alpha, beta, thread);
+
+  // 9.
+  const int alpha_entry = alpha;
+  if (!checkers_known) checkers = attack_checkers(pos);
+  const bool in_check = checkers.count > 0;
+  const Colour us = pos.side_to_move;
+  PlyRecord& ply = ply_records[thread];
+  // The flags of this height are written before the null move and internal
+  // deepening so that their subtrees read this node's, not a stale sibling's.
+  ply.in_check[height] = in_check;
+  ply.safe_check[height] = false;
+
+  int best_value = VALUE_NONE;
+  Move best_move = MOVE_NONE;
+  int perpetual_count = 0, perpetual_limit = 0;
+
+  auto store_and_return = [&]() {
+    const int bounds = (best_value > alpha_entry ? BOUND_LOWER : 0) | (best_value < beta ? BOUND_UPPER : 0);
+    trans_store(pos.key, best_move, depth, bounds, value_to_trans(best_value, height));
+    // 17. A long series of safe queen checks is a draw, whatever the table
+    // keeps.
+    if (perpetual_count > 0 && perpetual_count >= perpetual_limit && best_value > 0 &&
+        best_value <= MATE_THRESHOLD - 1)
+      return 0;
+    return best_value;
+  };
+
+  // 10. Null move, verified at high depth.
+  if (!in_check && node_type != NODE_PV && depth >= 2 && pos.piece_count[us] >= 2 && beta >= -MATE_THRESHOLD &&
+      beta <= MATE_THRESHOLD) {
+    NullUndo null_undo;
+    Move null_pv[PV_MAX];
+    board_make_null(pos, null_undo);
+    const int v = -full_search(pos, -beta, -beta + 1, depth - 4, height + 1, NODE_AFTER_NULL, null_pv, thread);
+    board_unmake_null(pos, null_undo);
+    // An interrupted search proves nothing and must not reach the table.
+    if (search_stopped()) return v;
+    if (v >= beta) {
+      if (depth <= 5) {
+        best_value = v < NULL_VALUE_CAP ? v : NULL_VALUE_CAP;
+        best_move = MOVE_NONE;
+        return store_and_return();
+      }
+      Move verify_move = MOVE_NONE;
+      const int w =
+          search_verify(pos, alpha, beta, depth - 5, height, NODE_AFTER_NULL, verify_move, hash_move, checkers, thread);
+      if (search_stopped()) return w;
+      if (w >= beta) {
+        best_value = w;
+        best_move = verify_move;
+        if (verify_move != MOVE_NONE && sort_is_quiet(verify_move, pos)) {
+          history_good(verify_move, pos, depth, height, thread);
+          history_success(verify_move, pos, 1, thread);
+        }
+        return store_and_return();
+      }
+    }
+  }
+
+  // 11. Internal iterative deepening finds a first move for a PV node.
+  if (node_type == NODE_PV && hash_move == MOVE_NONE && depth >= 3) {
+    const int d = depth / 2 > depth - 4 ? depth / 2 : depth - 4;
+    Move m = MOVE_NONE;
+    int v = search_verify(pos, alpha, beta, d, height, NODE_PV, m, MOVE_NONE, checkers, thread);
+    if (!search_stopped() && v <= alpha)
+      v = search_verify(pos, -VALUE_MATE, beta, d, height, NODE_PV, m, MOVE_NONE, checkers, thread);
+    if (search_stopped()) return v;
+    hash_move = m;
+    ply.in_check[height] = in_check;
+    ply.safe_check[height] = false;
+  }
+
+  // 12. The perpetual-check rule.
+  if (in_check) {
+    const bool test = node_type == NODE_PV || height <= 4 || !ply.safe_check[height - 2] ||
+                      (height >= 8 && ply.in_check[height - 2] && ply.in_check[height - 4] &&
+                       ply.in_check[height - 6] && ply.in_check[height - 8]);
+    if (test && safe_queen_check(pos)) {
+      ply.safe_check[height] = true;
+      if (height >= 8 && ply.safe_check[height - 2] && ply.safe_check[height - 4] && ply.safe_check[height - 6] &&
+          ply.safe_check[height - 8]) {
+        perpetual_limit = perpetual_threshold(thread_states[thread].depth);
+        perpetual_count = 5;
+        for (int h = height - 10; h >= 0 && ply.safe_check[h]; h -= 2) perpetual_count++;
+        if (perpetual_count >= perpetual_limit) {
+          if (qsearch(pos, -VALUE_MATE, VALUE_MATE, -3, height, thread) > 0) return 0;
+        } else {
+          perpetual_count = 0;
+        }
+      }
+    }
+  }
+
+  // 13. The move picker.
+  SortState sort;
+  sort_init(sort, pos, checkers, height, hash_move, node_type == NODE_PV, thread);
+  const bool single_reply = in_check && sort.list.count == 1;
+
+  // 14. The move loop.
+  Move searched[MOVE_LIST_SIZE];
+  bool fail_high[MOVE_LIST_SIZE];
+  int moves_searched = 0, best_index = -1;
+  bool wsd_mode = false;
+  ScoutNode node{depth, alpha, beta, in_check, single_reply, 0, VALUE_NONE, false, 0};
+  Move child_pv[PV_MAX];
+  child_pv[0] = MOVE_NONE;
+
+  for (Move m; (m = sort_next(sort, thread)) != MOVE_NONE;) {
+    const int mv = sort.value;
+    int new_depth;
+    bool reduced = false;
+
+    // a. Extensions, reductions and pruning.
+    if (node_type != NODE_PV) {
+      node.alpha = alpha;
+      node.beta = beta;
+      node.moves_searched = moves_searched;
+      node.best_value = best_value;
+      const bool search_it = scout_rule(node, pos, m, mv, thread, new_depth, reduced);
+      best_value = node.best_value;
+      if (!search_it) continue;
+    } else {
+      bool gives_check;
+      new_depth = new_depth_pv(depth, height, m, pos, single_reply, thread, gives_check);
+      reduced = pv_reduce(depth, moves_searched, in_check, pos, m, mv, thread, new_depth);
+    }
+
+    // b-c. Search the child.
+    const int slot = moves_searched < MOVE_LIST_SIZE ? moves_searched : MOVE_LIST_SIZE - 1;
+    fail_high[slot] = false;
+    UndoRecord undo;
+    board_make_move(pos, m, undo);
+    int v;
+    if (node_type != NODE_PV) {
+      v = -full_search(pos, -beta, -alpha, new_depth, height + 1, node_type, child_pv, thread);
+    } else if (best_value == VALUE_NONE) {
+      v = -full_search(pos, -beta, -alpha, new_depth, height + 1, NODE_PV, child_pv, thread);
+    } else {
+      v = -full_search(pos, -alpha - 1, -alpha, new_depth, height + 1, NODE_SCOUT, child_pv, thread);
+      if (v > alpha) v = -full_search(pos, -beta, -alpha, new_depth, height + 1, NODE_PV, child_pv, thread);
+    }
+    if (reduced && v >= beta)
+      v = -full_search(pos, -beta, -alpha, new_depth + 1, height + 1, node_type, child_pv, thread);
+    if (v >= beta) fail_high[slot] = true;
+
+    // d-e.
+    board_unmake_move(pos, m, undo);
+    searched[slot] = m;
+    moves_searched = slot + 1;
+    if (search_stopped()) return v;
+
+    // f-g. Best so far, cut-off, and the fail-high rule of PV nodes.
+    if (v > best_value) {
+      best_value = v;
+      if (node_type == NODE_PV) pv_join(pv, m, child_pv);
+      if (v > alpha) {
+        alpha = v;
+        best_move = m;
+        best_index = slot;
+        if (v >= beta) {
+          if (node_type == NODE_PV && params.wsd && v < 175) {
+            alpha = beta - 2;
+            wsd_mode = true;
+            continue;
+          }
+          break;
+        }
+      }
+    }
+    if (wsd_mode && v <= beta - 175) break;
+  }
+
+  // 15. No legal move: mate or stalemate.
+  if (best_value == VALUE_NONE) return in_check ? height - VALUE_MATE : 0;
+
+  if (best_move != MOVE_NONE && sort_is_quiet(best_move, pos)) {
+    history_good(best_move, pos, depth, height, thread);
+    if (best_value >= beta) {
+      const int failure_inc = root_full_window[thread] ? node_type : 1;
+      for (int i = 0; i < best_index; i++) {
+        const Move q = searched[i];
+        if (!sort_is_quiet(q, pos)) continue;
+        if (fail_high[i])
+          history_success(q, pos, 1, thread);
+        else
+          history_failure(q, pos, failure_inc, thread);
+      }
+      const int success_inc = node_type == NODE_PV ? 3 * depth : (root_full_window[thread] ? node_type : 1);
+      history_success(best_move, pos, success_inc, thread);
+    }
+  }
+
+  // 16-17.
+  return store_and_return();
+}
