@@ -69,6 +69,10 @@ class SearchFixture : public ::testing::Test {
     int limit = (2 * depth + 1) / 3;
     thread_states[0].bitbase_height_limit = limit > depth - 4 ? limit : depth - 4;
     root_full_window[0] = true;
+    // A single-reply PV node leaves the capture flag of its child's height
+    // as an earlier line set it; starting every search from clear records
+    // keeps a test independent of the searches before it.
+    ply_records[0] = PlyRecord{};
     return pos;
   }
 

@@ -1,0 +1,43 @@
+// Node counts of fixed-depth searches. On one thread nothing in the search
+// depends on the clock, so iterative deepening to a fixed depth from a
+// cleared table visits exactly the same nodes on every run and machine. The
+// counts below were recorded from this engine; a change in any of them
+// means the search (or the evaluation, or the move ordering) now behaves
+// differently. If that change is intended, record the new counts here.
+#include "search_fixture.h"
+
+namespace {
+
+struct NodeCase {
+  const char* name;
+  const char* fen;
+  int depth;
+  uint64_t nodes;
+};
+
+const NodeCase NODE_CASES[] = {
+    {"start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7, 40493},
+    {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 6, 160785},
+    {"middlegame", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 6, 37335},
+    {"rook_ending", "8/5pk1/6p1/8/3R4/6P1/r4P1K/8 w - - 0 1", 9, 38216},
+};
+
+class NodeCountTest : public SearchFixture, public ::testing::WithParamInterface<NodeCase> {};
+
+TEST_P(NodeCountTest, FixedDepthSearchVisitsTheRecordedNodes) {
+  const NodeCase& c = GetParam();
+  uint64_t nodes = 0;
+  for (int d = 1; d <= c.depth; d++) nodes += search_once(c.fen, d).nodes;
+  EXPECT_EQ(nodes, c.nodes);
+  // The same search again, from a cleared table and fresh statistics.
+  search_clear();
+  trans_clear();
+  uint64_t again = 0;
+  for (int d = 1; d <= c.depth; d++) again += search_once(c.fen, d).nodes;
+  EXPECT_EQ(again, nodes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, NodeCountTest, ::testing::ValuesIn(NODE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
