@@ -16,13 +16,22 @@ struct NodeCase {
 };
 
 const NodeCase NODE_CASES[] = {
-    {"start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7, 40493},
-    {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 6, 160785},
-    {"middlegame", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 6, 37335},
-    {"rook_ending", "8/5pk1/6p1/8/3R4/6P1/r4P1K/8 w - - 0 1", 9, 38216},
+    {"start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7, 40504},
+    {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 6, 161334},
+    {"middlegame", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 6, 37360},
+    {"rook_ending", "8/5pk1/6p1/8/3R4/6P1/r4P1K/8 w - - 0 1", 9, 34129},
 };
 
-class NodeCountTest : public SearchFixture, public ::testing::WithParamInterface<NodeCase> {};
+class NodeCountTest : public SearchFixture, public ::testing::WithParamInterface<NodeCase> {
+ protected:
+  void SetUp() override {
+    SearchFixture::SetUp();
+    // The counts belong to the default 16 MB table, whatever earlier tests
+    // left allocated.
+    trans_free();
+    trans_alloc(16);
+  }
+};
 
 TEST_P(NodeCountTest, FixedDepthSearchVisitsTheRecordedNodes) {
   const NodeCase& c = GetParam();
