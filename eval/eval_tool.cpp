@@ -96,7 +96,8 @@ int speed_main(int count) {
   }
   delete pos;
 
-  const int passes = 20;
+  // Enough passes for about two million evaluations per measurement.
+  const int passes = count < 2000000 ? 2000000 / count : 1;
   // Cold: no tables, so every material and pawn record is computed.
   material_tables_reset();
   pawn_tables_reset();

@@ -1,0 +1,187 @@
+// Piece patterns, mobility and placement, and the king attack.
+#include "eval/king.h"
+#include "eval/pieces.h"
+#include "eval_fixture.h"
+
+namespace {
+
+EvalTerm patterns_of(const std::string& fen) {
+  auto pos = position_from(fen);
+  int op = 0, eg = 0;
+  eval_patterns(*pos, op, eg);
+  return EvalTerm{op, eg};
+}
+
+// Each colour's own mobility and placement sums, before the weight.
+struct Mobility {
+  EvalTerm white, black, total;
+};
+
+Mobility mobility_of(const std::string& fen) {
+  auto pos = position_from(fen);
+  MaterialInfo mat;
+  PawnInfo pawns;
+  material_compute(mat, *pos);
+  pawn_compute(pawns, *pos);
+  EvalTerm side[2];
+  int op = 0, eg = 0;
+  if (pawn_holes)
+    eval_mobility_holes(*pos, mat, pawns, op, eg, side);
+  else
+    eval_mobility(*pos, mat, pawns, op, eg, side);
+  return Mobility{side[WHITE], side[BLACK], EvalTerm{op, eg}};
+}
+
+int king_attack_of(const std::string& fen, Colour c) {
+  auto pos = position_from(fen);
+  MaterialInfo mat;
+  material_compute(mat, *pos);
+  EvalTerm side[2];
+  int op = 0;
+  eval_king_attack(*pos, mat, op, side);
+  return -side[c].op;
+}
+
+}  // namespace
+
+TEST_F(EvalTest, Patterns) {
+  struct Row {
+    const char* what;
+    const char* fen;
+    int op, eg;
+  };
+  const Row rows[] = {
+      {"bishop a7 caught by b6", "4k3/B7/1p6/8/8/8/8/4K3 w - - 0 1", -100, -100},
+      {"bishop a7 with the pawn on b5", "4k3/B7/8/1p6/8/8/8/4K3 w - - 0 1", 0, 0},
+      {"bishop a6 caught by b5", "4k3/8/B7/1p6/8/8/8/4K3 w - - 0 1", -50, -50},
+      {"bishop g8 caught by f7", "4k1B1/5p2/8/8/8/8/8/4K3 w - - 0 1", -100, -100},
+      {"black bishop h2 caught by g3", "4k3/8/8/8/8/6P1/7b/4K3 w - - 0 1", 100, 100},
+      {"black bishop h3 caught by g4", "4k3/8/8/8/6P1/7b/8/4K3 w - - 0 1", 50, 50},
+      {"both trapped", "4k3/B7/1p6/8/8/6P1/7b/4K3 w - - 0 1", 0, 0},
+      {"c1 bishop behind a blocked d2 pawn",
+       "rnbqkbnr/pppppppp/8/8/8/3N4/PPPPPPPP/R1BQKBNR w KQkq - 0 1", -50, 0},
+      {"f8 bishop behind a blocked e7 pawn",
+       "rnbqkbnr/pppppppp/4N3/8/8/8/PPPPPPPP/R1BQKBNR w KQkq - 0 1", 50, 0},
+      {"rook shut in by the king on f1", "4k3/8/8/8/8/8/8/5K1R w - - 0 1", -50, 0},
+      {"rook shut in by the king on b1", "4k3/8/8/8/8/8/R7/1K6 w - - 0 1", -50, 0},
+      {"black rook shut in on g8", "6kr/8/8/8/8/8/8/4K3 w - - 0 1", 50, 0},
+      {"castled king with the rook outside", "4k3/8/8/8/8/8/8/5RK1 w - - 0 1", 0, 0},
+  };
+  for (const Row& r : rows) {
+    EvalTerm t = patterns_of(r.fen);
+    EXPECT_EQ(t.op, r.op) << r.what;
+    EXPECT_EQ(t.eg, r.eg) << r.what;
+  }
+  // The evaluation adds them unweighted.
+  EvalTrace t = trace_of("4k3/B7/1p6/8/8/8/8/4K3 w - - 0 1");
+  EXPECT_EQ(t.term[TERM_PATTERNS].op, -100);
+  EXPECT_EQ(t.term[TERM_PATTERNS].eg, -100);
+}
+
+TEST_F(EvalTest, MobilityAndPlacement) {
+  struct Row {
+    const char* what;
+    const char* fen;
+    int white_op, white_eg;
+  };
+  const Row rows[] = {
+      {"knight a1, two free targets", "4k3/8/8/8/8/8/8/N3K3 w - - 0 1", -8, -8},
+      {"knight e4, eight free targets", "4k3/8/8/8/4N3/8/8/4K3 w - - 0 1", 16, 16},
+      // Protected by d3 on a centre outpost: +10 in the opening.
+      {"knight e4 with an outpost", "4k3/8/8/8/4N3/3P4/8/4K3 w - - 0 1", 26, 16},
+      {"knight e4 protected twice", "4k3/8/8/8/4N3/3P1P2/8/4K3 w - - 0 1", 36, 16},
+      // Own pieces are not targets, enemy ones are: a3 and c3 count, d2 not.
+      {"knight b1 at home", "4k3/8/8/8/8/p7/3P4/1N2K3 w - - 0 1", -8, -8},
+      // Bishop a1 on the long diagonal: seven squares, then the edge.
+      {"bishop a1", "4k3/8/8/8/8/8/8/B3K3 w - - 0 1", 5, 5},
+      {"bishop a1 blocked by an enemy pawn on c3", "4k3/8/8/8/8/2p5/8/B3K3 w - - 0 1", -20, -20},
+      // Rook d1 on an open file next to the enemy king's file, and White has
+      // the queen and a second piece (Black's king is in danger): nine squares,
+      // +10 open file, +10 next to the king file; queen a1 is 11 steps away.
+      {"rook next to the king file", "4k3/8/8/8/8/8/8/Q2RK3 w - - 0 1", 4 + 10 + 10 - 1, 8 + 10 - 1},
+      // Without the queen the king-file bonus goes.
+      {"rook on an open file", "4k3/8/8/8/8/8/8/3RK3 w - - 0 1", 6 + 10, 12 + 10},
+      {"rook behind its own pawn", "4k3/8/8/8/8/8/3P4/3RK3 w - - 0 1", -8 - 10, -16 - 10},
+      // Rook a7 (fourteen squares, h7 included) with a Black pawn still at
+      // home: +20 / +40 for the seventh rank.
+      {"rook on the seventh", "4k3/R6p/8/8/8/8/8/4K3 w - - 0 1", 14 + 10 + 20, 28 + 10 + 40},
+      // The seventh also counts with the enemy king on the back rank.
+      {"rook on the seventh, king confined", "4k3/R7/8/8/8/8/8/4K3 w - - 0 1", 14 + 10 + 20, 28 + 10 + 40},
+      {"rook on the seventh, nothing there", "8/R7/4k3/8/8/8/8/4K3 w - - 0 1", 14 + 10, 28 + 10},
+      {"queen d1 far from the king", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 10 - 8, 10 - 8},
+      {"queen on the seventh", "4k3/Q7/8/8/8/8/8/4K3 w - - 0 1", 10 - 5 + 10, 10 - 5 + 20},
+  };
+  for (const Row& r : rows) {
+    Mobility m = mobility_of(r.fen);
+    EXPECT_EQ(m.white.op, r.white_op) << r.what;
+    EXPECT_EQ(m.white.eg, r.white_eg) << r.what;
+  }
+}
+
+TEST_F(EvalTest, MobilityIsWeightedBy256thsInTheOpeningAnd320thsInTheEndgame) {
+  Mobility m = mobility_of("4k3/8/8/8/8/8/8/N3K3 w - - 0 1");
+  EXPECT_EQ(m.total.op, -8);
+  EXPECT_EQ(m.total.eg, -6);  // -8 * 256 / 320, truncated toward zero
+  eval_test_set_option("Piece Activity", "200");
+  m = mobility_of("4k3/8/8/8/8/8/8/N3K3 w - - 0 1");
+  EXPECT_EQ(m.total.op, -16);
+  EXPECT_EQ(m.total.eg, -12);
+  eval_test_set_option("Piece Activity", "0");
+  m = mobility_of("4k3/8/8/8/8/8/8/N3K3 w - - 0 1");
+  EXPECT_EQ(m.total.op, 0);
+  EXPECT_EQ(m.total.eg, 0);
+  EXPECT_EQ(m.white.op, -8);
+}
+
+TEST_F(EvalTest, PawnHolesCountOnlySquaresNoEnemyPawnAttacks) {
+  // Knight e5, protected by d4, attacked by d6.
+  const char* fen = "4k3/8/3p4/4N3/3P4/8/8/4K3 w - - 0 1";
+  Mobility plain = mobility_of(fen);
+  EXPECT_EQ(plain.white.op, 16 + 10);
+  eval_test_set_option("Pawn Holes", "true");
+  Mobility holes = mobility_of(fen);
+  EXPECT_EQ(holes.white.op, 16);  // no outpost on an attacked square
+  EXPECT_EQ(holes.white.eg, 16);
+  // Knight e4 with targets d6 and f6 attacked by black pawns on e7 and g7:
+  // six safe squares, outpost kept (e4 itself is not attacked).
+  Mobility targets = mobility_of("4k3/4p1p1/8/8/4N3/3P4/8/4K3 w - - 0 1");
+  EXPECT_EQ(targets.white.op, 8 + 10);
+  EXPECT_EQ(targets.white.eg, 8);
+  // An enemy piece on an attacked square still counts as a target.
+  Mobility capture = mobility_of("4k3/4p1p1/3n4/8/4N3/3P4/8/4K3 w - - 0 1");
+  EXPECT_EQ(capture.white.op, 12 + 10);
+  // The bishop walk counts attacked empty squares as 0 too: from d1, c2
+  // (attacked by b3) counts nothing, b3 itself 1, e2 to h5 four: five squares.
+  Mobility bishop = mobility_of("4k3/8/8/8/8/1p6/8/3BK3 w - - 0 1");
+  EXPECT_EQ(bishop.white.op, -5);
+}
+
+TEST_F(EvalTest, KingAttack) {
+  // Rook g8 down the g-file and queen h5 down the h-file both reach the
+  // squares around g1, from Black's own half: 6 * 20 * 128 / 256 = 60.
+  EXPECT_EQ(king_attack_of("4k1r1/8/8/7q/8/8/6P1/6K1 w - - 0 1", WHITE), 60);
+  // The queen one rank lower stands in White's half: 68 * 51 / 256 = 13 more.
+  EXPECT_EQ(king_attack_of("4k1r1/8/8/8/7q/8/6P1/6K1 w - - 0 1", WHITE), 13 + 60);
+  // A single attacker is no attack.
+  EXPECT_EQ(king_attack_of("4k3/8/8/7q/8/8/6P1/6K1 w - - 0 1", WHITE), 0);
+  // The rook blocked on g4 by its own bishop gets no nearer than three
+  // squares, so only the queen attacks; the bishop counts for being in
+  // White's half: 34 * 51 / 256 = 6.
+  EXPECT_EQ(king_attack_of("4k1r1/8/8/7q/6b1/8/6P1/6K1 w - - 0 1", WHITE), 6);
+  // Without a queen there is no king danger at all.
+  EXPECT_EQ(king_attack_of("4k1r1/8/8/7r/8/8/6P1/6K1 w - - 0 1", WHITE), 0);
+  // A knight reaching the king's zone (f3 to h2) counts by its jump; it also
+  // stands in White's half.
+  EXPECT_EQ(king_attack_of("4k3/8/8/7q/8/5n2/6P1/6K1 w - - 0 1", WHITE), 34 * 51 / 256 + 5 * 20 * 128 / 256);
+}
+
+TEST_F(EvalTest, KingAttackOptionScalesTheSeveralAttackersPart) {
+  const char* fen = "4k1r1/8/8/8/7q/8/6P1/6K1 w - - 0 1";
+  eval_test_set_option("King Attack", "0");
+  EXPECT_EQ(king_attack_of(fen, WHITE), 13);
+  eval_test_set_option("King Attack", "200");
+  EXPECT_EQ(king_attack_of(fen, WHITE), 13 + 120);
+  EvalTrace t = trace_of(fen);
+  EXPECT_EQ(t.term[TERM_KING_ATTACK].op, -133);
+  EXPECT_EQ(t.term[TERM_KING_ATTACK].eg, 0);
+}
