@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-constexpr int BENCH_DEFAULT_DEPTH = 12;
+constexpr int BENCH_DEFAULT_DEPTH = 10;
 
 // The positions, as FEN texts; BENCH_POSITION_COUNT of them.
 extern const char* const BENCH_POSITIONS[];

@@ -1,6 +1,7 @@
 // The best-move choice: legality of a depth's move and reply, the deeper
 // result of UseBetterDeeper, the fallbacks that keep the bestmove legal, and
 // the lines send_best_move writes.
+#include <cstdio>
 #include <regex>
 #include <string>
 
@@ -108,6 +109,32 @@ TEST_F(BestMoveTest, UseBetterDeeperWithSeveralThreads) {
     set_depth(10, "d2d4", c.deeper_pv, c.deeper_value);
     EXPECT_EQ(bestmove_choose_depth(), c.expect) << c.name;
   }
+}
+
+TEST_F(BestMoveTest, RejectedDeeperResultIsExplainedInTheDebugLog) {
+  thread_count = 2;
+  last_complete_depth = 9;
+  set_depth(9, "e2e4", {"e2e4", "e7e5"}, 10);
+  set_depth(10, "d2d4", {"d2d4"}, 10);
+  FILE* log = std::tmpfile();
+  ASSERT_NE(log, nullptr);
+  debug_log = log;
+  uci_debug = true;
+  int chosen = bestmove_choose_depth();
+  uci_debug = false;
+  debug_log = nullptr;
+  EXPECT_EQ(chosen, 9);
+  std::rewind(log);
+  std::string text;
+  for (int c; (c = std::fgetc(log)) != EOF;) text += static_cast<char>(c);
+  std::fclose(log);
+  const std::string d4 = std::to_string(root_move("d2d4"));
+  EXPECT_NE(text.find(" \n\rUseBetterDeeper, !best_and_ponder_legal(idepth) \n\rUseBetterDeeper, idepth == 10\n\r"
+                      "UseBetterDeeper, SearchBestAtDepth[idepth]->move  == " + d4 + "\n\r"
+                      "UseBetterDeeper, SearchBestAtDepth[idepth]->pv[0] == " + d4 + "\n\r"
+                      "UseBetterDeeper, SearchBestAtDepth[idepth]->pv[1] == 0\n\r"),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(BestMoveTest, UseBetterDeeperLooksPastEmptyDepths) {

@@ -1,0 +1,559 @@
+// The search as a front end drives it: go with depth, movetime and clock
+// limits, infinite and ponder searches released by stop and ponderhit,
+// commands served while the engine thinks, the ways a search can end, the
+// info lines it sends and the bestmove it plays, on 1 to 16 threads in every
+// style.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/makemove.h"
+#include "board/move.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "support/test_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long ms_since(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// Every info line the search may send, one pattern per format.
+const std::regex INFO_FORMATS[] = {
+    std::regex("info multipv \\d+ depth \\d+ seldepth \\d+ score (cp -?\\d+|mate -?\\d+)( lowerbound| upperbound)? "
+               "time \\d+ nodes \\d+ pv( [a-h][1-8][a-h][1-8][nbrq]?)+"),
+    std::regex("info depth \\d+ seldepth \\d+ score (cp -?\\d+|mate -?\\d+)( lowerbound| upperbound)? time \\d+ "
+               "nodes \\d+ pv( [a-h][1-8][a-h][1-8][nbrq]?)+"),
+    std::regex("info depth \\d+"),
+    std::regex("info depth \\d+ seldepth \\d+ time \\d+ nodes \\d+ nps \\d+"),
+    std::regex("info currmove [a-h][1-8][a-h][1-8][nbrq]? currmovenumber \\d+"),
+    std::regex("info time \\d+ nodes \\d+ nps \\d+ cpuload \\d+"),
+    std::regex("info hashfull \\d+"),
+};
+
+bool is_info_line_of_a_known_format(const std::string& line) {
+  for (const std::regex& r : INFO_FORMATS)
+    if (std::regex_match(line, r)) return true;
+  return false;
+}
+
+void expect_info_lines_well_formed(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines)
+    if (line.rfind("info", 0) == 0) {
+      EXPECT_TRUE(is_info_line_of_a_known_format(line)) << line;
+    }
+}
+
+int count_starting(const std::vector<std::string>& lines, const std::string& prefix) {
+  int n = 0;
+  for (const std::string& line : lines)
+    if (line.rfind(prefix, 0) == 0) n++;
+  return n;
+}
+
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// The completed depths reported by "info depth D seldepth S time ..." lines.
+std::vector<int> completed_depths(const std::vector<std::string>& lines) {
+  static const std::regex done("info depth (\\d+) seldepth \\d+ time \\d+ nodes \\d+ nps \\d+");
+  std::vector<int> depths;
+  std::smatch m;
+  for (const std::string& line : lines)
+    if (std::regex_match(line, m, done)) depths.push_back(std::stoi(m[1]));
+  return depths;
+}
+
+// The bestmove line names a legal move of the position (a FEN, or the start
+// position when empty) and a ponder move only when it is legal after it.
+void expect_legal_bestmove(const std::string& line, const std::string& fen = "") {
+  static bool tables = false;
+  if (!tables) {
+    test_init_tables();
+    tables = true;
+  }
+  auto w = words(line);
+  ASSERT_GE(w.size(), 2u) << line;
+  ASSERT_EQ(w[0], "bestmove") << line;
+  Position pos;
+  board_from_fen(pos, fen.empty() ? START_FEN : fen.c_str());
+  MoveList list;
+  gen_legal(list, pos);
+  Move best = move_from_text(pos, w[1].c_str());
+  bool found = false;
+  for (int i = 0; i < list.count; i++) found = found || list.moves[i] == best;
+  ASSERT_TRUE(found) << "not a legal move: " << line;
+  if (w.size() == 2) return;
+  ASSERT_EQ(w.size(), 4u) << line;
+  ASSERT_EQ(w[2], "ponder") << line;
+  UndoRecord undo;
+  board_make_move(pos, best, undo);
+  Move reply = move_from_text(pos, w[3].c_str());
+  gen_legal(list, pos);
+  found = false;
+  for (int i = 0; i < list.count; i++) found = found || list.moves[i] == reply;
+  EXPECT_TRUE(found) << "ponder move not legal after the best move: " << line;
+}
+
+// The lines an engine sends during the next period_ms.
+std::vector<std::string> read_for(EngineProcess& engine, int period_ms) {
+  std::vector<std::string> out;
+  auto end = Clock::now() + std::chrono::milliseconds(period_ms);
+  for (;;) {
+    long long left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0) break;
+    auto line = engine.read_line(static_cast<int>(left));
+    if (!line) break;
+    out.push_back(*line);
+  }
+  return out;
+}
+
+// An engine past uci and isready, with the given options set.
+class SearchProtocol : public ::testing::Test {
+ protected:
+  void start(const std::vector<std::pair<std::string, std::string>>& options = {}) {
+    ASSERT_TRUE(engine_.started());
+    engine_.send("uci");
+    ASSERT_TRUE(engine_.expect_line_starting("uciok"));
+    for (const auto& [name, value] : options) engine_.send("setoption name " + name + " value " + value);
+    ready();
+  }
+  void ready(int timeout_ms = 5000) {
+    ASSERT_TRUE(engine_.send("isready"));
+    ASSERT_TRUE(engine_.expect_line_starting("readyok", timeout_ms)) << "no readyok";
+  }
+  // The bestmove line of the running search, within timeout_ms.
+  std::string bestmove(int timeout_ms) {
+    auto line = engine_.expect_line_starting("bestmove", timeout_ms);
+    return line ? *line : "";
+  }
+  // The lines that arrive during the next period_ms.
+  std::vector<std::string> drain(int period_ms) { return read_for(engine_, period_ms); }
+  void TearDown() override { expect_info_lines_well_formed(engine_.lines_seen()); }
+  EngineProcess engine_;
+};
+
+TEST_F(SearchProtocol, GoDepthSearchesExactlyToThatDepth) {
+  start();
+  for (int depth : {1, 4, 7}) {
+    size_t first = engine_.lines_seen().size();
+    engine_.send("position startpos moves e2e4 e7e5");
+    engine_.send("go depth " + std::to_string(depth));
+    std::string line = bestmove(60000);
+    ASSERT_FALSE(line.empty()) << "no bestmove for depth " << depth;
+    expect_legal_bestmove(line, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2");
+    std::vector<std::string> lines(engine_.lines_seen().begin() + first, engine_.lines_seen().end());
+    std::vector<int> done = completed_depths(lines);
+    ASSERT_FALSE(done.empty());
+    // Depth 1 is the silent pre-search: the first reported depth is 2.
+    int expect_last = depth < 2 ? 2 : depth;
+    EXPECT_EQ(done.back(), expect_last);
+    for (size_t i = 0; i < done.size(); i++) EXPECT_EQ(done[i], static_cast<int>(i) + 2);
+    // The result line of the played depth comes just before the bestmove.
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].rfind("info depth " + std::to_string(expect_last) + " seldepth ", 0), 0u)
+        << lines[lines.size() - 2];
+    EXPECT_EQ(count_starting(lines, "bestmove"), 1);
+  }
+}
+
+TEST_F(SearchProtocol, GoMovetimeEndsOnTime) {
+  start();
+  engine_.send("position startpos");
+  auto t0 = Clock::now();
+  engine_.send("go movetime 400");
+  std::string line = bestmove(10000);
+  long long elapsed = ms_since(t0);
+  ASSERT_FALSE(line.empty());
+  expect_legal_bestmove(line);
+  // The normal budget is movetime / 0.75, the hard limit movetime / 0.15.
+  EXPECT_GE(elapsed, 200);
+  EXPECT_LE(elapsed, 4000);
+}
+
+struct ClockCase {
+  const char* go;
+  long long at_least_ms;
+  long long at_most_ms;
+};
+
+TEST_F(SearchProtocol, ClockGoWithAndWithoutMovesToGo) {
+  start();
+  // 10 s each: a reserve of 5 % and 5 s leaves 4.5 s. Without movestogo the
+  // move gets 1/32 of it and at most 0.9 s; with two moves to go it gets
+  // about half, the normal budget capped at 1 s, at most 2.8 s.
+  const ClockCase cases[] = {
+      {"go wtime 10000 btime 10000", 0, 3000},
+      {"go wtime 10000 btime 10000 winc 0 binc 0 movestogo 2", 500, 6000},
+      {"go wtime 3000 btime 3000", 0, 1500},  // nothing left after the reserve
+  };
+  for (const ClockCase& c : cases) {
+    engine_.send("position startpos");
+    auto t0 = Clock::now();
+    engine_.send(c.go);
+    std::string line = bestmove(20000);
+    long long elapsed = ms_since(t0);
+    ASSERT_FALSE(line.empty()) << c.go;
+    expect_legal_bestmove(line);
+    EXPECT_GE(elapsed, c.at_least_ms) << c.go;
+    EXPECT_LE(elapsed, c.at_most_ms) << c.go;
+    std::printf("[ measure  ] %s: bestmove after %lld ms\n", c.go, elapsed);
+  }
+}
+
+TEST_F(SearchProtocol, GoInfiniteWaitsForStopAndSendsOneBestmove) {
+  start();
+  engine_.send("position startpos");
+  engine_.send("go infinite");
+  auto early = drain(700);
+  EXPECT_EQ(count_starting(early, "bestmove"), 0);
+  auto t0 = Clock::now();
+  engine_.send("stop");
+  std::string line = bestmove(5000);
+  long long stop_ms = ms_since(t0);
+  ASSERT_FALSE(line.empty());
+  expect_legal_bestmove(line);
+  EXPECT_LE(stop_ms, 1000);
+  std::printf("[ measure  ] stop to bestmove: %lld ms\n", stop_ms);
+  // A second stop has nothing left to release.
+  engine_.send("stop");
+  auto later = drain(500);
+  EXPECT_EQ(count_starting(later, "bestmove"), 0);
+  ready();
+  EXPECT_EQ(count_starting(engine_.lines_seen(), "bestmove"), 1);
+}
+
+TEST_F(SearchProtocol, InfiniteSearchThatRunsOutOfDepthStillWaits) {
+  // One legal move: a tiny tree that the search runs through quickly, but
+  // under go infinite the bestmove waits for stop.
+  start();
+  const std::string fen = "7k/R7/8/8/8/p7/8/6RK b - - 0 1";
+  engine_.send("position fen " + fen);
+  engine_.send("go infinite");
+  auto lines = drain(1500);
+  EXPECT_EQ(count_starting(lines, "bestmove"), 0);
+  // Under go infinite not even the depth limit of a single move ends it.
+  std::vector<int> done = completed_depths(lines);
+  ASSERT_FALSE(done.empty());
+  EXPECT_GT(done.back(), 7);
+  engine_.send("stop");
+  std::string line = bestmove(3000);
+  ASSERT_FALSE(line.empty());
+  EXPECT_EQ(words(line)[1], "a3a2");
+  expect_legal_bestmove(line, fen);
+}
+
+TEST_F(SearchProtocol, SingleLegalMoveStopsAtDepthSeven) {
+  start();
+  const std::string fen = "7k/R7/8/8/8/p7/8/6RK b - - 0 1";
+  engine_.send("position fen " + fen);
+  engine_.send("go depth 20");
+  std::string line = bestmove(20000);
+  ASSERT_FALSE(line.empty());
+  EXPECT_EQ(words(line)[1], "a3a2");
+  std::vector<int> done = completed_depths(engine_.lines_seen());
+  ASSERT_FALSE(done.empty());
+  EXPECT_EQ(done.back(), 7);
+}
+
+TEST_F(SearchProtocol, PonderhitReleasesThePonderSearch) {
+  start();
+  engine_.send("position startpos moves e2e4");
+  engine_.send("go ponder wtime 10000 btime 10000");
+  // The budgets (at most about a second here) pass while pondering, but the
+  // search goes on.
+  auto early = drain(1500);
+  EXPECT_EQ(count_starting(early, "bestmove"), 0);
+  auto t0 = Clock::now();
+  engine_.send("ponderhit");
+  std::string line = bestmove(5000);
+  ASSERT_FALSE(line.empty());
+  EXPECT_LE(ms_since(t0), 2000) << "the spent budget ends the search at the next poll";
+  expect_legal_bestmove(line, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+  engine_.send("ponderhit");
+  engine_.send("stop");
+  EXPECT_EQ(count_starting(drain(400), "bestmove"), 0);
+}
+
+TEST_F(SearchProtocol, StopEndsThePonderSearch) {
+  start();
+  engine_.send("position startpos");
+  engine_.send("go ponder wtime 60000 btime 60000");
+  EXPECT_EQ(count_starting(drain(500), "bestmove"), 0);
+  engine_.send("stop");
+  std::string line = bestmove(3000);
+  ASSERT_FALSE(line.empty());
+  expect_legal_bestmove(line);
+  EXPECT_EQ(count_starting(drain(300), "bestmove"), 0);
+}
+
+TEST_F(SearchProtocol, PonderSearchThatEndsByItselfWaitsForPonderhit) {
+  start({{"Search Depth", "3"}});
+  engine_.send("position startpos");
+  engine_.send("go ponder wtime 60000 btime 60000");
+  auto lines = drain(1000);
+  EXPECT_EQ(count_starting(lines, "bestmove"), 0);
+  engine_.send("ponderhit");
+  std::string line = bestmove(2000);
+  ASSERT_FALSE(line.empty());
+  expect_legal_bestmove(line);
+}
+
+TEST_F(SearchProtocol, IsreadyDuringASearchIsAnsweredAtOnce) {
+  start();
+  engine_.send("position startpos");
+  engine_.send("go infinite");
+  drain(300);
+  long long worst = 0;
+  for (int i = 0; i < 5; i++) {
+    auto t0 = Clock::now();
+    engine_.send("isready");
+    ASSERT_TRUE(engine_.expect_line_starting("readyok", 2000));
+    long long ms = ms_since(t0);
+    if (ms > worst) worst = ms;
+  }
+  EXPECT_LE(worst, 500);
+  std::printf("[ measure  ] isready to readyok during a search: at most %lld ms\n", worst);
+  EXPECT_EQ(count_starting(engine_.lines_seen(), "bestmove"), 0) << "isready does not stop the search";
+  engine_.send("stop");
+  ASSERT_FALSE(bestmove(3000).empty());
+}
+
+TEST_F(SearchProtocol, QuitDuringASearchEndsTheProcess) {
+  start({{"Number of Threads", "4"}});
+  engine_.send("position startpos");
+  engine_.send("go infinite");
+  drain(300);
+  engine_.send("quit");
+  EXPECT_EQ(engine_.wait_exit(3000), 0);
+  EXPECT_EQ(count_starting(engine_.lines_seen(), "bestmove"), 0);
+}
+
+TEST_F(SearchProtocol, EndOfInputDuringASearchEndsTheProcess) {
+  start({{"Number of Threads", "2"}});
+  engine_.send("position startpos");
+  engine_.send("go infinite");
+  drain(300);
+  engine_.close_input();
+  EXPECT_EQ(engine_.wait_exit(3000), 0);
+}
+
+TEST_F(SearchProtocol, MultiPvReportsTheFirstThreeMoves) {
+  start({{"MultiPV", "3"}});
+  engine_.send("position startpos");
+  engine_.send("go depth 6");
+  std::string line = bestmove(60000);
+  ASSERT_FALSE(line.empty());
+  expect_legal_bestmove(line);
+  // At every reported depth the three first moves come with numbers 1, 2, 3
+  // and three different moves.
+  static const std::regex merge("info multipv (\\d) depth (\\d+) .* pv ([a-h][1-8][a-h][1-8][nbrq]?).*");
+  std::vector<std::string> first_move[64][4];
+  std::smatch m;
+  for (const std::string& l : engine_.lines_seen())
+    if (std::regex_match(l, m, merge)) {
+      int pv = std::stoi(m[1]), depth = std::stoi(m[2]);
+      ASSERT_GE(pv, 1);
+      ASSERT_LE(pv, 3);
+      first_move[depth][pv].push_back(m[3]);
+    }
+  for (int depth = 2; depth <= 6; depth++) {
+    for (int pv = 1; pv <= 3; pv++) EXPECT_FALSE(first_move[depth][pv].empty()) << depth << " " << pv;
+    if (!first_move[depth][2].empty() && !first_move[depth][3].empty()) {
+      EXPECT_NE(first_move[depth][2].front(), first_move[depth][3].front()) << depth;
+    }
+  }
+}
+
+TEST_F(SearchProtocol, MultiPvOutsideItsRangeIsClamped) {
+  start({{"MultiPV", "0"}});
+  engine_.send("position startpos");
+  engine_.send("go depth 3");
+  std::string line = bestmove(20000);
+  ASSERT_FALSE(line.empty());
+  for (const std::string& l : engine_.lines_seen())
+    if (l.rfind("info multipv ", 0) == 0) {
+      EXPECT_EQ(l.rfind("info multipv 1 ", 0), 0u) << l;
+    }
+  engine_.send("setoption name MultiPV value 500");
+  engine_.send("go depth 3");
+  ASSERT_FALSE(bestmove(20000).empty());
+}
+
+TEST_F(SearchProtocol, NoLegalMoveGivesTheNullMove) {
+  start();
+  const char* fens[] = {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "7k/8/6QK/8/8/8/8/8 b - - 0 1"};
+  for (const char* fen : fens) {
+    engine_.send(std::string("position fen ") + fen);
+    engine_.send("go depth 5");
+    EXPECT_EQ(bestmove(5000), "bestmove 0000") << fen;
+  }
+}
+
+TEST_F(SearchProtocol, PositionWithoutBothKingsIsNotSearched) {
+  start();
+  engine_.send("position fen 8/8/8/3Q4/8/8/8/4K3 w - - 0 1");
+  size_t first = engine_.lines_seen().size();
+  engine_.send("go depth 5");
+  EXPECT_EQ(bestmove(5000), "bestmove 0000");
+  EXPECT_TRUE(engine_.wait_stderr_containing("search(): ", 2000)) << engine_.stderr_text();
+  std::vector<std::string> lines(engine_.lines_seen().begin() + first, engine_.lines_seen().end());
+  EXPECT_TRUE(completed_depths(lines).empty());
+  // The engine goes on normally afterwards.
+  engine_.send("position startpos");
+  engine_.send("go depth 3");
+  std::string line = bestmove(20000);
+  ASSERT_FALSE(line.empty());
+  expect_legal_bestmove(line);
+}
+
+TEST_F(SearchProtocol, MateIsFoundAndReportedAsMate) {
+  start();
+  const std::string fen = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
+  engine_.send("position fen " + fen);
+  engine_.send("go depth 4");
+  std::string line = bestmove(20000);
+  ASSERT_FALSE(line.empty());
+  EXPECT_EQ(words(line)[1], "d1d8");
+  bool mate_line = false;
+  for (const std::string& l : engine_.lines_seen()) mate_line = mate_line || l.find(" score mate 1 ") != std::string::npos;
+  EXPECT_TRUE(mate_line);
+}
+
+TEST(SearchDebugLog, DriverAndHelpersLogTheirSteps) {
+  TempDir dir;
+  EngineProcess::Options options;
+  options.working_dir = dir.path();
+  {
+    EngineProcess engine(options);
+    engine.send("uci");
+    ASSERT_TRUE(engine.expect_line_starting("uciok"));
+    engine.send("setoption name Number of Threads value 2");
+    engine.send("debug on");
+    engine.send("position startpos");
+    engine.send("go depth 4");
+    auto line = engine.expect_line_starting("bestmove", 20000);
+    ASSERT_TRUE(line.has_value());
+    engine.send("quit");
+    ASSERT_EQ(engine.wait_exit(3000), 0);
+  }
+  auto log = dir.read_file("vask.log");
+  ASSERT_TRUE(log.has_value());
+  const char* steps[] = {
+      "search_clear().\n\r",
+      "before 1-ply search in search().\n\r",
+      "after 1-ply search in search().\n\r",
+      "resume_threads()\n\r",
+      "resume_threads(), ThreadId = 1\n\r",
+      "start of search_smp(int ThreadId), ThreadId == 0\n\r",
+      "start of search_smp(int ThreadId), ThreadId == 1\n\r",
+      "search_thread(), search_smp() exited and thread stopped, ThreadId = 1\n\r",
+      "search(), search_smp(0) exited, ThreadId = 0\n\r",
+      "search(), all_stopped\n\r",
+      "search(), after get_last_complete_depth()\n\r",
+      "send_best_move() after sending",
+      "parse_go() after send_best_move()\n\r",
+  };
+  for (const char* step : steps) EXPECT_NE(log->find(step), std::string::npos) << step;
+  // The driver's own steps come in order.
+  size_t before = log->find("before 1-ply search"), after = log->find("after 1-ply search");
+  size_t exited = log->find("search(), search_smp(0) exited"), stopped = log->find("search(), all_stopped");
+  EXPECT_LT(before, after);
+  EXPECT_LT(after, exited);
+  EXPECT_LT(exited, stopped);
+}
+
+// ---- threads ----
+
+struct ThreadCase {
+  const char* threads;
+  const char* style;
+  const char* per_depth;
+};
+
+TEST(SearchThreads, EveryCountStyleAndThreadsPerDepthEndsTheSearch) {
+  const char* counts[] = {"1", "2", "4", "8", "16"};
+  const char* styles[] = {"Tactical", "Positional", "Mixed"};
+  const char* per_depths[] = {"1", "2"};
+  for (const char* threads : counts) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    engine.send("uci");
+    ASSERT_TRUE(engine.expect_line_starting("uciok"));
+    engine.send(std::string("setoption name Number of Threads value ") + threads);
+    for (const char* style : styles) {
+      for (const char* per_depth : per_depths) {
+        SCOPED_TRACE(std::string(threads) + " threads, " + style + ", " + per_depth + " per depth");
+        engine.send(std::string("setoption name Playing Style value ") + style);
+        engine.send(std::string("setoption name Threads Per Depth value ") + per_depth);
+        engine.send("isready");
+        ASSERT_TRUE(engine.expect_line_starting("readyok", 10000));
+        size_t first = engine.lines_seen().size();
+        engine.send("position startpos moves d2d4 g8f6");
+        engine.send("go depth 6");
+        auto line = engine.expect_line_starting("bestmove", 60000);
+        ASSERT_TRUE(line.has_value()) << "the search did not end";
+        expect_legal_bestmove(*line, "rnbqkb1r/pppppppp/5n2/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 1 2");
+        std::vector<std::string> lines(engine.lines_seen().begin() + first, engine.lines_seen().end());
+        expect_info_lines_well_formed(lines);
+        // Thread 0 reports the depths it completes as the complete ones, so
+        // the reported depths only ever rise.
+        std::vector<int> done = completed_depths(lines);
+        for (size_t i = 1; i < done.size(); i++) EXPECT_LT(done[i - 1], done[i]);
+        // The played depth's result line comes just before the bestmove. One
+        // thread plays depth 6 itself; with several, a depth counts as
+        // complete once every thread admitted to it has finished it, which
+        // the scan above the highest taken depths may judge early.
+        static const std::regex result("info depth (\\d+) seldepth \\d+ score .*");
+        std::smatch m;
+        ASSERT_GE(lines.size(), 2u);
+        const std::string& before = lines[lines.size() - 2];
+        ASSERT_TRUE(std::regex_match(before, m, result)) << before;
+        EXPECT_GE(std::stoi(m[1]), 2);
+        if (std::string(threads) == "1") {
+          EXPECT_EQ(std::stoi(m[1]), 6);
+        }
+      }
+    }
+    // The same engine, with the helpers parked, searches again and quits.
+    engine.send("go movetime 200");
+    ASSERT_TRUE(engine.expect_line_starting("bestmove", 10000).has_value());
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(3000), 0);
+  }
+}
+
+TEST(SearchThreads, StopWithManyThreadsIsPrompt) {
+  EngineProcess engine;
+  engine.send("uci");
+  ASSERT_TRUE(engine.expect_line_starting("uciok"));
+  engine.send("setoption name Number of Threads value 16");
+  engine.send("setoption name Threads Per Depth value 2");
+  engine.send("position startpos");
+  for (int round = 0; round < 3; round++) {
+    engine.send("go infinite");
+    read_for(engine, 400);
+    auto t0 = Clock::now();
+    engine.send("stop");
+    auto line = engine.expect_line_starting("bestmove", 5000);
+    ASSERT_TRUE(line.has_value()) << "round " << round;
+    EXPECT_LE(ms_since(t0), 1500);
+    expect_legal_bestmove(*line);
+  }
+  expect_info_lines_well_formed(engine.lines_seen());
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// The search driver run in-process: what one search leaves in the records
+// (the complete depth, its result, the easy move), the searches that must
+// stop early or not at all, and many short searches on parked helpers, which
+// would hang if a wake-up were ever lost.
+#include "board/movegen.h"
+#include "search/trans.h"
+#include "shell/go.h"
+#include "shell/options.h"
+#include "shell/resources.h"
+#include "shell/uci.h"
+#include "smp/bestmove.h"
+#include "smp/driver.h"
+#include "smp/smp_fixture.h"
+#include "smp/state.h"
+#include "smp/threads.h"
+
+namespace {
+
+class DriverTest : public SmpTest {
+ protected:
+  void SetUp() override {
+    SmpTest::SetUp();
+    static bool initialised = false;
+    if (!initialised) {
+      cpu_count = 8;
+      thread_count = 8;
+      engine_init();
+      resources_threads_changed();
+      initialised = true;
+    }
+    thread_count = 1;
+  }
+  // One go depth N search, its protocol lines captured.
+  std::vector<std::string> search_to(int depth, int threads = 1) {
+    thread_count = threads;
+    search_limits_clear();
+    search_clear();
+    search_limits.depth_limited = true;
+    search_limits.depth_limit = depth;
+    StdoutCapture capture;
+    searching = true;
+    search();
+    searching = false;
+    return capture.lines();
+  }
+};
+
+TEST_F(DriverTest, OneThreadEndsAtTheRequestedDepthWithALegalResult) {
+  set_root("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  auto lines = search_to(5);
+  EXPECT_EQ(last_complete_depth.load(), 5);
+  EXPECT_TRUE(best_and_ponder_legal(5));
+  EXPECT_EQ(SearchBestAtDepth[6].bound, BOUND_NONE) << "nothing beyond the limit";
+  EXPECT_TRUE(search_info[0].stopped.load());
+  EXPECT_GT(thread_states[0].nodes.load(), 0u);
+  int depth_lines = 0;
+  for (const auto& l : lines) depth_lines += l.rfind("info depth ", 0) == 0 && l.find(" nps ") != std::string::npos;
+  EXPECT_EQ(depth_lines, 4) << "depths 2 to 5 are reported as complete";
+}
+
+TEST_F(DriverTest, EasyMoveWhenOneMoveIsFarAhead) {
+  struct Case {
+    const char* fen;
+    bool easy;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", true},  // exd5 wins the queen
+      {START_FEN, false},
+  };
+  for (const Case& c : cases) {
+    set_root(c.fen);
+    search_to(3);
+    EXPECT_EQ(search_roots[0].easy.load(), c.easy) << c.fen;
+  }
+}
+
+TEST_F(DriverTest, SingleLegalMoveStopsAtDepthSeven) {
+  set_root("7k/R7/8/8/8/p7/8/6RK b - - 0 1");
+  search_to(30);
+  EXPECT_EQ(search_limits.depth_limit, 7);
+  EXPECT_EQ(last_complete_depth.load(), 7);
+  EXPECT_EQ(SearchBestAtDepth[7].move, root_move("a3a2"));
+}
+
+TEST_F(DriverTest, NoLegalMoveLeavesEveryDepthEmpty) {
+  set_root("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1");
+  search_to(5, 2);
+  EXPECT_EQ(root_moves.count, 0);
+  EXPECT_EQ(last_complete_depth.load(), 63);
+  for (int d = 0; d < MAX_DEPTH; d++) EXPECT_EQ(SearchBestAtDepth[d].bound, BOUND_NONE) << d;
+  EXPECT_TRUE(search_info[0].stop.load());
+}
+
+TEST_F(DriverTest, PositionWithoutTwoKingsIsNotSearched) {
+  set_root("8/8/8/3Q4/8/8/8/4K3 w - - 0 1");
+  ASSERT_FALSE(root_position.legal_kings);
+  auto lines = search_to(5, 2);
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(thread_states[0].nodes.load(), 0u);
+  EXPECT_EQ(SearchBestAtDepth[1].bound, BOUND_NONE);
+}
+
+TEST_F(DriverTest, EmptyBookLetsTheSearchRun) {
+  option_set("OwnBook", "true");
+  search_to(3);
+  option_set("OwnBook", "false");
+  EXPECT_EQ(last_complete_depth.load(), 3);
+  EXPECT_TRUE(best_and_ponder_legal(3));
+}
+
+TEST_F(DriverTest, ManyShortSearchesOnParkedHelpers) {
+  // Every search wakes the helpers and waits for each of them to stop; a
+  // wake-up lost between a helper's stop and its sleep would hang here.
+  const char* fens[] = {START_FEN, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+                        "8/5pk1/6p1/8/3R4/6P1/r4P1K/8 w - - 0 1"};
+  const int counts[] = {2, 8, 3, 5};
+  for (int round = 0; round < 200; round++) {
+    set_root(fens[round % 3]);
+    int threads = counts[round % 4];
+    search_to(2 + round % 3, threads);
+    for (int t = 0; t < threads; t++) EXPECT_TRUE(search_info[t].stopped.load()) << "round " << round << " thread " << t;
+    int played = bestmove_choose_depth();
+    ASSERT_GE(played, 1) << "round " << round;
+    Position pos = root_position;
+    EXPECT_TRUE(bestmove_is_legal(pos, static_cast<Move>(SearchBestAtDepth[played].move))) << "round " << round;
+  }
+}
+
+TEST_F(DriverTest, HelpersTakePart) {
+  set_root(START_FEN);
+  search_to(6, 4);
+  uint64_t helper_nodes = 0;
+  for (int t = 1; t < 4; t++) helper_nodes += thread_states[t].nodes.load();
+  EXPECT_GT(helper_nodes, 0u) << "the helpers took part";
+  for (int t = 0; t < 4; t++) EXPECT_GE(thread_depth[t].load(), 1);
+}
+
+}  // namespace
