@@ -41,10 +41,10 @@ inline bool pawn_attacks(const Position& pos, Colour c, Square target) {
 }
 
 // Can colour c take on target with a pawn or a piece other than its king?
-inline bool attacked_without_king(const Position& pos, Colour c, Square target, Square skip) {
+inline bool attacked_without_king(const Position& pos, Colour c, Square target) {
   if (pawn_attacks(pos, c, target)) return true;
   for (const int* s = pos.piece_list[c] + 1; *s; s++)
-    if (*s != skip && piece_attacks(pos, *s, target)) return true;
+    if (piece_attacks(pos, *s, target)) return true;
   return false;
 }
 
@@ -64,7 +64,7 @@ bool safe_queen_check(const Position& pos) {
     const Square qs = *q;
     if (!piece_attacks(pos, qs, king)) continue;
     // The checked side can take the queen with something other than its king.
-    if (attacked_without_king(pos, s, qs, SQUARE_NONE)) return false;
+    if (attacked_without_king(pos, s, qs)) return false;
     if (square_distance(qs, king) != 1) return true;
     // Next to the king: safe only when defended.
     if (pawn_attacks(pos, o, qs)) return true;

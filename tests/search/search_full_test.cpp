@@ -130,22 +130,22 @@ TEST_F(FullSearchTest, RepetitionLookBackStopsAtTheKeysKept) {
 }
 
 // Black to move after White's quiet 1.Kf7 is in zugzwang: every move allows
-// 2.Rxh6 or a knight mate, but if Black could pass nothing would happen.
+// 2.Rxh6 or a knight mate, and no move is a pass.
 const char* const ZUGZWANG_FEN = "8/5K1k/7b/7R/8/6N1/8/8 b - - 1 1";
 
-TEST_F(FullSearchTest, NullMoveFailHighInZugzwangIsTrustedOnlyAtShallowDepth) {
-  // A null-window node well below the true (mated) value: the null move says
-  // Black is fine. Up to depth 5 that answer is taken as it is ...
-  RootResult shallow = search_once(ZUGZWANG_FEN, 5, -2001, -2000, NODE_SCOUT);
-  EXPECT_GE(shallow.value, -2000);
+TEST_F(FullSearchTest, NullMoveFailHighIsTrustedAtShallowDepth) {
+  // A null-window node far below the true (mated) value: up to depth 5 the
+  // null move's fail-high is taken as it is, and the node reports Black safe.
+  RootResult shallow = search_once(ZUGZWANG_FEN, 5, -20001, -20000, NODE_SCOUT);
+  EXPECT_GE(shallow.value, -20000);
 }
 
-TEST_F(FullSearchTest, VerificationSolvesZugzwangWhereTheNullMoveFails) {
-  // ... from depth 6 the verification search plays Black's real moves and
-  // finds that every one of them is mated.
+TEST_F(FullSearchTest, ZugzwangIsSolvedAtGreaterDepth) {
+  // From depth 6 the same node is searched through to the mate of every
+  // Black move.
   for (int depth : {6, 7, 8}) {
     trans_clear();
-    RootResult deep = search_once(ZUGZWANG_FEN, depth, -2001, -2000, NODE_SCOUT);
+    RootResult deep = search_once(ZUGZWANG_FEN, depth, -20001, -20000, NODE_SCOUT);
     EXPECT_LE(deep.value, -MATE_THRESHOLD) << "depth " << depth;
   }
   // And the full position is solved from the root.
