@@ -3,6 +3,7 @@
 // held bestmoves, the two ways to end, and input that must not crash it.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,10 +104,18 @@ std::string option_line(const std::vector<std::string>& reply, const std::string
   return "";
 }
 
-// isready answered with readyok as the very next line: nothing else was sent.
+// The next line that is not a search's info line.
+std::optional<std::string> read_reply(EngineProcess& engine) {
+  auto line = engine.read_line();
+  while (line && line->rfind("info ", 0) == 0) line = engine.read_line();
+  return line;
+}
+
+// isready answered with readyok as the very next line: nothing else was sent
+// (apart from the info lines of a running search).
 void expect_ready(EngineProcess& engine) {
   ASSERT_TRUE(engine.send("isready"));
-  auto line = engine.read_line();
+  auto line = read_reply(engine);
   ASSERT_TRUE(line.has_value()) << "no reply to isready";
   EXPECT_EQ(*line, "readyok");
 }
@@ -378,7 +387,7 @@ TEST(Position, GoInfiniteHoldsTheBestmoveUntilStop) {
   engine.send("go infinite");
   expect_ready(engine);  // no bestmove before the stop
   engine.send("stop");
-  auto line = engine.read_line();
+  auto line = read_reply(engine);
   ASSERT_TRUE(line.has_value());
   EXPECT_EQ(line->rfind("bestmove ", 0), 0u) << *line;
   engine.send("stop");  // a second stop sends nothing
@@ -397,7 +406,7 @@ TEST(Position, GoPonderHoldsTheBestmoveUntilPonderhit) {
   engine.send("setoption name Hash value 32");
   expect_ready(engine);
   engine.send("ponderhit");
-  auto line = engine.read_line();
+  auto line = read_reply(engine);
   ASSERT_TRUE(line.has_value());
   EXPECT_EQ(line->rfind("bestmove ", 0), 0u) << *line;
   engine.send("ponderhit");
