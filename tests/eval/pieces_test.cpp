@@ -185,3 +185,13 @@ TEST_F(EvalTest, KingAttackOptionScalesTheSeveralAttackersPart) {
   EXPECT_EQ(t.term[TERM_KING_ATTACK].op, -133);
   EXPECT_EQ(t.term[TERM_KING_ATTACK].eg, 0);
 }
+
+TEST_F(EvalTest, KingAttackCurvesEndFlatForManyPromotedPieces) {
+  // Nine queens in White's half weigh 36, past the end of the sum curve:
+  // the curve's last value applies, 189 * 152 / 256.
+  const char* fen = "k7/8/8/8/qqqqqqqq/8/8/4K2q w - - 0 1";
+  eval_test_set_option("King Attack", "0");
+  EXPECT_EQ(king_attack_of(fen, WHITE), 189 * 152 / 256);
+  eval_test_set_option("King Attack", "100");
+  EXPECT_GT(king_attack_of(fen, WHITE), 189 * 152 / 256);
+}

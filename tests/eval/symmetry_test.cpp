@@ -152,8 +152,11 @@ TEST_F(EvalTest, ColourFlippedPositionScoresTheSame) {
     int fresh = eval_full(*rebuilt);
     board_from_fen(*other, colour_flip(fen).c_str());
     int flipped = eval_full(*other);
-    if ((score != flipped || score != fresh) && failures++ < 10)
-      ADD_FAILURE() << fen << ": " << score << " (fresh " << fresh << ") vs flipped " << flipped;
+    // The traced evaluation is the same code and gives the same score.
+    int traced = trace_full(pos).score;
+    if ((score != flipped || score != fresh || score != traced) && failures++ < 10)
+      ADD_FAILURE() << fen << ": " << score << " (fresh " << fresh << ", traced " << traced << ") vs flipped "
+                    << flipped;
   });
   EXPECT_GT(n, 5000);
   EXPECT_EQ(failures, 0);
