@@ -133,7 +133,9 @@ int eval_print_breakdown(FILE* out, Position& pos) {
     std::snprintf(total, sizeof total, "%d / %d", t.term[i].op, t.term[i].eg);
     std::fprintf(out, "%-16s %13s %13s %13s\n", TERM_NAMES[i], white, black, total);
   }
-  std::fprintf(out, "%-16s %13s %13s %6d / %d\n", "Sum", "", "", t.op, t.eg);
+  char sum[32];
+  std::snprintf(sum, sizeof sum, "%d / %d", t.op, t.eg);
+  std::fprintf(out, "%-16s %13s %13s %13s\n", "Sum", "", "", sum);
   std::fprintf(out, "\n(per-colour figures are each side's own, before the option weights;\n"
                     " totals are White's view after the weights)\n\n");
   std::fprintf(out, "Phase: %d of 256 (0 = all pieces on)\n", t.phase);
