@@ -39,8 +39,9 @@ union ParkingStore {
 };
 ParkingStore parking;
 
-// Helpers created so far; touched by the main thread only.
-bool helper_exists[MAX_THREADS];
+// Helpers that exist: set by the main thread when it creates one, cleared by
+// the helper itself when it ends at quit.
+std::atomic<bool> helper_exists[MAX_THREADS];
 
 // The main thread sleeps here until every helper has stopped.
 union DoneStore {
@@ -93,24 +94,28 @@ int merged_value(int depth) {
 
 void search_threads_create() {
   for (int t = 1; t < thread_count && t < MAX_THREADS; t++) {
-    if (helper_exists[t]) continue;
+    if (helper_exists[t].load(std::memory_order_acquire)) continue;
     try {
+      helper_exists[t].store(true, std::memory_order_release);
       std::thread(search_thread, t).detach();
-      helper_exists[t] = true;
     } catch (const std::system_error&) {
       // Left out of the searches; the next call tries again.
+      helper_exists[t].store(false, std::memory_order_release);
     }
   }
 }
 
 bool search_thread_exists(ThreadId thread) {
-  return thread > 0 && thread < MAX_THREADS && helper_exists[thread];
+  return thread > 0 && thread < MAX_THREADS && helper_exists[thread].load(std::memory_order_acquire);
 }
 
 void search_thread(ThreadId thread) {
   for (;;) {
     park(thread);
-    if (quit_threads.load()) return;
+    if (quit_threads.load()) {
+      helper_exists[thread].store(false, std::memory_order_release);
+      return;
+    }
     search_smp(thread);
     debug_log_write("search_thread(), search_smp() exited and thread stopped, ThreadId = %d\n\r", thread);
     report_stopped(thread);
@@ -120,7 +125,7 @@ void search_thread(ThreadId thread) {
 void resume_threads() {
   debug_log_write("resume_threads()\n\r");
   for (int t = 1; t < thread_count && t < MAX_THREADS; t++) {
-    if (!helper_exists[t]) continue;
+    if (!helper_exists[t].load(std::memory_order_acquire)) continue;
     debug_log_write("resume_threads(), ThreadId = %d\n\r", t);
     Parking& p = parking.slots[t];
     {
@@ -136,7 +141,8 @@ void search_wait_for_helpers() {
   std::unique_lock<std::mutex> lock(done_store.done.mutex);
   done_store.done.cv.wait(lock, [] {
     for (int t = 1; t < thread_count && t < MAX_THREADS; t++)
-      if (helper_exists[t] && !search_info[t].stopped.load(std::memory_order_acquire)) return false;
+      if (helper_exists[t].load(std::memory_order_acquire) && !search_info[t].stopped.load(std::memory_order_acquire))
+        return false;
     return true;
   });
 }

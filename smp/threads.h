@@ -29,7 +29,8 @@ void search_threads_create();
 void search_thread(ThreadId thread);
 // Wakes helpers 1 .. thread_count - 1 (for a search, or to end at quit).
 void resume_threads();
-// Whether helper `thread` exists and takes part in searches.
+// Whether helper `thread` exists and takes part in searches (a helper woken
+// with quit_threads set ends and no longer exists).
 bool search_thread_exists(ThreadId thread);
 // The main thread, after its own search_smp: blocks until every existing
 // helper below thread_count has set its `stopped` flag.

@@ -2,6 +2,9 @@
 // (the complete depth, its result, the easy move), the searches that must
 // stop early or not at all, and many short searches on parked helpers, which
 // would hang if a wake-up were ever lost.
+#include <chrono>
+#include <thread>
+
 #include "board/movegen.h"
 #include "search/trans.h"
 #include "shell/go.h"
@@ -124,6 +127,27 @@ TEST_F(DriverTest, ManyShortSearchesOnParkedHelpers) {
     Position pos = root_position;
     EXPECT_TRUE(bestmove_is_legal(pos, static_cast<Move>(SearchBestAtDepth[played].move))) << "round " << round;
   }
+}
+
+TEST_F(DriverTest, QuitWakesParkedHelpersAndTheyEnd) {
+  thread_count = 3;
+  ASSERT_TRUE(search_thread_exists(1));
+  ASSERT_TRUE(search_thread_exists(2));
+  quit_threads = true;
+  resume_threads();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while ((search_thread_exists(1) || search_thread_exists(2)) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(search_thread_exists(1));
+  EXPECT_FALSE(search_thread_exists(2));
+  EXPECT_TRUE(search_thread_exists(3)) << "helpers above the thread count are not woken";
+  // Helpers made anew take part in searches again.
+  quit_threads = false;
+  search_threads_create();
+  EXPECT_TRUE(search_thread_exists(1));
+  set_root(START_FEN);
+  search_to(4, 3);
+  for (int t = 0; t < 3; t++) EXPECT_TRUE(search_info[t].stopped.load()) << t;
 }
 
 TEST_F(DriverTest, HelpersTakePart) {
