@@ -536,6 +536,46 @@ TEST(SearchThreads, EveryCountStyleAndThreadsPerDepthEndsTheSearch) {
   }
 }
 
+TEST(SearchGame, SelfPlayGameWithLegalMovesThroughout) {
+  // A front end's game: the moves so far after "position startpos moves",
+  // then a short search, for a whole game's worth of plies.
+  test_init_tables();
+  EngineProcess engine;
+  engine.send("uci");
+  ASSERT_TRUE(engine.expect_line_starting("uciok"));
+  engine.send("setoption name Number of Threads value 3");
+  engine.send("ucinewgame");
+  engine.send("isready");
+  ASSERT_TRUE(engine.expect_line_starting("readyok"));
+  Position pos;
+  board_from_fen(pos, START_FEN);
+  std::string moves;
+  for (int ply = 0; ply < 40; ply++) {
+    engine.send("position startpos" + (moves.empty() ? std::string() : " moves" + moves));
+    engine.send(ply % 2 ? "go movetime 40" : "go wtime 8000 btime 8000 winc 100 binc 100");
+    auto line = engine.expect_line_starting("bestmove", 10000);
+    ASSERT_TRUE(line.has_value()) << "ply " << ply;
+    auto w = words(*line);
+    ASSERT_GE(w.size(), 2u);
+    MoveList list;
+    gen_legal(list, pos);
+    if (list.count == 0) {
+      EXPECT_EQ(w[1], "0000") << "game over at ply " << ply;
+      break;
+    }
+    Move m = move_from_text(pos, w[1].c_str());
+    bool legal = false;
+    for (int i = 0; i < list.count; i++) legal = legal || list.moves[i] == m;
+    ASSERT_TRUE(legal) << "ply " << ply << ": " << *line;
+    UndoRecord undo;
+    board_make_move(pos, m, undo);
+    moves += " " + w[1];
+  }
+  expect_info_lines_well_formed(engine.lines_seen());
+  engine.send("quit");
+  EXPECT_EQ(engine.wait_exit(3000), 0);
+}
+
 TEST(SearchThreads, StopWithManyThreadsIsPrompt) {
   EngineProcess engine;
   engine.send("uci");
