@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/memory.h"
 #include "shell/output.h"
 
 TransTable trans;
@@ -83,10 +84,15 @@ void trans_alloc(int megabytes) {
     uint64_t power = 1;
     while (power * 2 <= static_cast<uint64_t>(mb)) power *= 2;
     uint64_t count = power * MEGABYTE / sizeof(TransEntry);
-    // 63 spare bytes let the entries start on a cache-line boundary.
-    void* block = my_malloc((count + TRANS_CLUSTER - 1) * sizeof(TransEntry) + 63);
+    // Spare bytes let the entries start on a large-page boundary (and so on
+    // a cache-line boundary), so the system can back the table with large
+    // pages and its first clear does not fault in every 4 KB page.
+    size_t bytes = (count + TRANS_CLUSTER - 1) * sizeof(TransEntry);
+    void* block = my_malloc(bytes + PLATFORM_LARGE_PAGE);
     if (block != nullptr) {
-      uintptr_t aligned = (reinterpret_cast<uintptr_t>(block) + 63) & ~static_cast<uintptr_t>(63);
+      uintptr_t aligned = (reinterpret_cast<uintptr_t>(block) + PLATFORM_LARGE_PAGE - 1) &
+                          ~static_cast<uintptr_t>(PLATFORM_LARGE_PAGE - 1);
+      platform_advise_large_pages(reinterpret_cast<void*>(aligned), bytes);
       trans.block = block;
       trans.entries = reinterpret_cast<TransEntry*>(aligned);
       trans.size = static_cast<uint32_t>(count + TRANS_CLUSTER - 1);
