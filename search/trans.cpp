@@ -176,6 +176,12 @@ int value_from_trans(int value, int height) {
 
 // ---- probe and store ----
 
+// An approximate count, like the hits: a lost increment under several
+// threads costs nothing but a slightly low fill figure.
+static inline void trans_count_used() {
+  trans.used.store(trans.used.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
 int trans_replace_score(const TransData& d) {
   return 4 * (4096 * trans.age[d.date] - d.depth * d.depth - d.hits) - d.bounds;
 }
@@ -219,7 +225,7 @@ void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
     if (e.key.load(std::memory_order_relaxed) != key) continue;
     TransData d = trans_unpack(e.data.load(std::memory_order_relaxed));
     if (d.date != trans.date) {
-      trans.used.fetch_add(1, std::memory_order_relaxed);
+      trans_count_used();
       d.hits >>= 2;
     } else if (d.hits < 0xFFFF) {
       d.hits++;
@@ -248,7 +254,7 @@ void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
       victim_data = d;
     }
   }
-  if (victim_data.date != trans.date) trans.used.fetch_add(1, std::memory_order_relaxed);
+  if (victim_data.date != trans.date) trans_count_used();
   TransData fresh{move, depth, trans.date, bounds, value, 0};
   cluster[victim].key.store(key, std::memory_order_relaxed);
   cluster[victim].data.store(trans_pack(fresh), std::memory_order_relaxed);

@@ -72,9 +72,11 @@ struct TransTable {
   uint32_t mask;        // 2^k - 1
   int date;             // date of the current search, 0..15
   int age[TRANS_DATES]; // age[d] = (date - d) mod 16
-  std::atomic<int> used;  // entries first written in the current search
-  void* block;          // what was allocated (entries is block rounded up to 64 bytes)
+  void* block;          // what was allocated (entries is block rounded up to a large page)
   bool fallback;        // entries is the small built-in table
+  // Entries first written in the current search. Every thread writes it, so
+  // it has a cache line of its own: the fields above are read at every probe.
+  alignas(64) std::atomic<int> used;
 };
 
 extern TransTable trans;
