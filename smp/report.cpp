@@ -65,11 +65,12 @@ bool report_pv_text(const Move* pv, char* out, int size) {
   for (int i = 0; i < end; i++) {
     char text[8];
     move_to_text(pv[i], text, sizeof text);
-    int need = static_cast<int>(std::strlen(text)) + (len > 0 ? 1 : 0);
-    if (len + need > limit - 1) break;
+    const int text_len = static_cast<int>(std::strlen(text));
+    const int need = text_len + (len > 0 ? 1 : 0);
+    if (len + need > limit - 1) break;  // only whole moves, within the limit
     if (len > 0) out[len++] = ' ';
-    std::memcpy(out + len, text, std::strlen(text) + 1);
-    len += static_cast<int>(std::strlen(text));
+    std::memcpy(out + len, text, text_len + 1);
+    len += text_len;
   }
   return true;
 }
