@@ -56,11 +56,7 @@ static void trans_set_ages() {
 }
 
 void trans_init() {
-  trans.entries = nullptr;
-  trans.block = nullptr;
-  trans.fallback = false;
-  trans.size = 0;
-  trans.mask = 0;
+  trans_free();  // nothing at start-up; a table set up before is released
   trans.date = 0;
   trans_set_ages();
   trans.used.store(0, std::memory_order_relaxed);

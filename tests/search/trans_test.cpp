@@ -76,11 +76,15 @@ TEST(TransSize, AllocatedTableIsAlignedAndCleared) {
   EXPECT_EQ(trans.entries, nullptr);
   EXPECT_EQ(trans.size, 0u);
   EXPECT_EQ(trans.mask, 0u);
+  trans_alloc(16);  // other tests of this binary search with the table
 }
 
 // When the memory for the requested size cannot be had, the table shrinks
 // by halves until it fits, says so, and is usable.
 TEST(TransSize, FailedAllocationHalvesUntilItFits) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit this test sets";
+#endif
   EXPECT_EXIT(
       {
         rlimit limit{};

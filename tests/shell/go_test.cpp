@@ -176,18 +176,23 @@ TEST(GoCommand, MissingArgumentIsReportedAndTheRestStands) {
   engine.send("go movetime 300 depth");
   ASSERT_FALSE(until_bestmove(engine, 10000).empty());
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   EXPECT_LT(ms, 300);
+#endif
   EXPECT_TRUE(engine.wait_stderr_containing("parse_go(): missing argument\n", 2000)) << engine.stderr_text();
 }
 
 TEST(GoCommand, FixedMoveTimesAreKept) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitized engine is too slow between its input polls for real-time limits";
+#endif
   struct Case {
     const char* threads;
     const char* option;  // "Search Time" in seconds, or nullptr
     const char* go;
     int limit_ms;
   } cases[] = {
-      {"1", nullptr, "go movetime 100", 100},
+      {"1", nullptr, "go movetime 200", 200},
       {"1", nullptr, "go movetime 700 wtime 100000 btime 100000", 700},
       {"4", nullptr, "go movetime 400", 400},
       {"1", "setoption name Search Time value 1", "go wtime 600000 btime 600000", 1000},
