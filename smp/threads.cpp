@@ -180,16 +180,27 @@ void get_last_complete_depth() {
     return (!use_tactical || count_done_tactical(d) >= lim) && (!use_positional || count_done_positional(d) >= lim);
   };
 
-  int d0 = last_complete_depth.load(RELAXED);
-  if (d0 < 0) d0 = 0;
+  // Depths are taken in increasing order, so a depth is complete when it and
+  // every depth below it were finished by all threads admitted to them. The
+  // scan for finished depths never starts above the first depth not yet
+  // known to be complete: with many threads in flight, two below the first
+  // depth not fully taken may still be unfinished, and counting it complete
+  // would end a "go depth N" early and report a depth nobody searched.
+  const int known = last_complete_depth.load(RELAXED);
+  const int known_tactical = last_complete_depth_tactical.load(RELAXED);
+  int d0 = known < 0 ? 0 : known;
   while (d0 < MAX_DEPTH && started(d0)) d0++;
-  int e = d0 - 2 < 0 ? 0 : d0 - 2;
+  auto scan_start = [d0](int known_complete) {
+    int e = d0 - 2 < known_complete + 1 ? d0 - 2 : known_complete + 1;
+    return e < 0 ? 0 : e;
+  };
+  int e = scan_start(known);
   while (e < MAX_DEPTH && done(e)) e++;
   int complete = e - 1;
   last_complete_depth.store(complete, RELAXED);
 
   if (use_tactical && use_positional) {
-    int et = d0 - 2 < 0 ? 0 : d0 - 2;
+    int et = scan_start(known_tactical);
     while (et < MAX_DEPTH && count_done_tactical(et) >= lim) et++;
     last_complete_depth_tactical.store(et - 1, RELAXED);
   } else if (use_tactical) {

@@ -29,7 +29,7 @@ class PollTest : public ::testing::Test {
     search_clear();
     search_limits_clear();
     last_best_was_mate = false;
-    search_poll_read_input(true);
+    search_poll_read_input(false);
     thread_count = 1;
   }
 };

@@ -101,20 +101,22 @@ TEST_F(DepthClaimTest, LastTakableDepthIs63) {
 }
 
 TEST_F(DepthClaimTest, FinishedDepthNeedsEveryAdmittedThread) {
-  // Four threads on depths 2, 3, 4, 5 and nothing finished: depth 3 is the
-  // answer (two below the first depth not fully taken, minus one).
+  // Four threads on depths 2, 3, 4, 5 and nothing finished: no new depth is
+  // complete, however many depths are in flight.
   start(4, "Tactical", "1");
   last_complete_depth = 1;
   for (int t = 0; t < 4; t++) EXPECT_EQ(search_take_depth(t, true, 1, lim_), 2 + t);
   get_last_complete_depth();
-  EXPECT_EQ(last_complete_depth.load(), 3);
+  EXPECT_EQ(last_complete_depth.load(), 1);
 
   // Finishing depth 3 alone does not finish depth 2...
   depth_done_tactical[1][3] = 1;
   get_last_complete_depth();
-  EXPECT_EQ(last_complete_depth.load(), 3);
-  // ... but depths 4 and 5 finished together with 2 and 3 do.
+  EXPECT_EQ(last_complete_depth.load(), 1);
   depth_done_tactical[0][2] = 1;
+  get_last_complete_depth();
+  EXPECT_EQ(last_complete_depth.load(), 3);
+  // ... and depths 4 and 5 finished after 2 and 3 complete the run.
   depth_done_tactical[2][4] = 1;
   depth_done_tactical[3][5] = 1;
   get_last_complete_depth();

@@ -69,6 +69,16 @@ void SmpTest::SetUp() {
   set_root(START_FEN);
   search_limits_clear();
   search_clear();
+  // search_clear resets only the rows of the threads in use; tests that
+  // raise thread_count afterwards must not see rows left by earlier searches.
+  for (int t = 0; t < MAX_THREADS; t++) {
+    for (int d = 0; d < MAX_DEPTH; d++) {
+      thread_best[t][d].move = MOVE_NONE;
+      thread_best[t][d].value = VALUE_NONE;
+      thread_best[t][d].bound = BOUND_NONE;
+      thread_best[t][d].pv[0] = MOVE_NONE;
+    }
+  }
   multipv_last = 0;
   main_phase = false;
 }

@@ -14,7 +14,21 @@
 #include <fstream>
 #include <sstream>
 
+#include "shell/poll.h"
 #include "shell/startup.h"
+
+namespace {
+
+// A search run inside a test process must never read the test runner's
+// standard input: at its end the command loop would end the process with
+// status 0 in the middle of a test, which the runner counts as a pass. Tests
+// of the poll itself switch reading back on.
+const bool input_reading_off = [] {
+  search_poll_read_input(false);
+  return true;
+}();
+
+}  // namespace
 
 void test_init_tables() {
   static std::once_flag once;
