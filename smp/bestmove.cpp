@@ -3,6 +3,7 @@
 #include "board/makemove.h"
 #include "board/move.h"
 #include "board/movegen.h"
+#include "search/params.h"
 #include "shell/output.h"
 #include "shell/resources.h"
 #include "shell/uci.h"
@@ -60,6 +61,14 @@ int bestmove_choose_depth() {
   int complete = last_complete_depth.load(std::memory_order_relaxed);
   if (complete < 0) complete = 0;
   if (complete > MAX_DEPTH - 1) complete = MAX_DEPTH - 1;
+  // In mixed style the tactical threads may finish the depth limit while the
+  // positional ones still work on a shallow depth, and the search ends then:
+  // the depth the tactical threads completed is the finished result, not the
+  // shallow one both kinds happen to share.
+  if (thread_count >= 2 && search_params[0].mixed_multi) {
+    int tactical = last_complete_depth_tactical.load(std::memory_order_relaxed);
+    if (tactical > complete && tactical < MAX_DEPTH && best_and_ponder_legal(tactical)) complete = tactical;
+  }
   int best_depth = complete;
 
   // A deeper depth finished by some thread, at least as good, is played
