@@ -102,7 +102,9 @@ TEST_F(SearchRulesTest, QuietMovesAtScoutNodes) {
     int new_depth = -99;
     bool reduced;
     EXPECT_EQ(scout_rule(node, pos, m, c.mv, 0, new_depth, reduced), c.searched) << c.name;
-    if (c.searched) EXPECT_EQ(new_depth, c.new_depth) << c.name;
+    if (c.searched) {
+      EXPECT_EQ(new_depth, c.new_depth) << c.name;
+    }
   }
 }
 
