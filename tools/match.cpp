@@ -232,7 +232,13 @@ class Engine {
     for (;;) {
       ssize_t n = read(err_fd_, buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
+      if (n == 0) {
+        // Closed: poll would report it again and again.
+        close(err_fd_);
+        err_fd_ = -1;
+        break;
+      }
+      if (n < 0) break;
       err_buffer_.append(buf, static_cast<size_t>(n));
     }
   }
@@ -453,6 +459,7 @@ struct GameRecord {
   int faults[2][FAULT_KINDS] = {};
   int late_moves[2] = {};       // past the flag but within the tolerance
   long long worst_overrun[2] = {};
+  long long least_left[2] = {-1, -1};  // smallest clock left after a move, -1 before any
   int random_plies = 0;
   std::string names[2];
 };
@@ -677,7 +684,9 @@ class Match {
         g.late_moves[e]++;
         g.worst_overrun[e] = std::max(g.worst_overrun[e], overrun);
       }
-      clock_ms[side] = std::max(0LL, clock_ms[side] - elapsed) + s_.inc_ms;
+      long long left = std::max(0LL, clock_ms[side] - elapsed);
+      if (g.least_left[e] < 0 || left < g.least_left[e]) g.least_left[e] = left;
+      clock_ms[side] = left + s_.inc_ms;
     }
     for (int i = 0; i < legal.count; i++)
       if (move_text(legal.moves[i]) == text) return legal.moves[i];
@@ -701,6 +710,7 @@ class Match {
     int faults[2][FAULT_KINDS] = {};
     int late[2] = {};
     long long overrun[2] = {};
+    long long least_left[2] = {-1, -1};
     for (const auto& g : records_) {
       endings[g.ending]++;
       if (g.result == "1/2-1/2")
@@ -715,6 +725,8 @@ class Match {
         for (int f = 0; f < FAULT_KINDS; f++) faults[e][f] += g.faults[e][f];
         late[e] += g.late_moves[e];
         overrun[e] = std::max(overrun[e], g.worst_overrun[e]);
+        if (g.least_left[e] >= 0 && (least_left[e] < 0 || g.least_left[e] < least_left[e]))
+          least_left[e] = g.least_left[e];
       }
     }
     for (int e = 0; e < 2; e++) faults[e][CRASH] += closing_crashes_[e];
@@ -733,8 +745,10 @@ class Match {
     for (int e = 0; e < 2; e++) {
       std::printf("engine %d faults:", e + 1);
       for (int f = 0; f < FAULT_KINDS; f++) std::printf("%s %s %d", f ? "," : "", FAULT_NAMES[f], faults[e][f]);
-      std::printf("; moves past the flag within %lld ms: %d (largest overrun %lld ms)\n", s_.tolerance_ms, late[e],
+      std::printf("; moves past the flag within %lld ms: %d (largest overrun %lld ms)", s_.tolerance_ms, late[e],
                   overrun[e]);
+      if (least_left[e] >= 0) std::printf("; least clock left %lld ms", least_left[e]);
+      std::printf("\n");
     }
     std::printf("%s\n", total_faults ? "FAULTS" : "no faults");
     return total_faults ? 1 : 0;
