@@ -2,7 +2,9 @@
 # Builds Tarnwhistle and runs every test:
 #   1. Release build in build/, all tests;
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/,
-#      all tests except those labelled "slow".
+#      all tests except those labelled "slow";
+#   3. ThreadSanitizer build in build-tsan/, the tests labelled "threads"
+#      (searches on several threads, in process and over pipes).
 # Run as root on a fresh Debian machine it first installs what it needs with
 # apt; otherwise it says what to install. CTest's summary ends the output.
 set -euo pipefail
@@ -41,3 +43,12 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_SANITIZE=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" >/dev/null
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan -j "$jobs" --output-on-failure --no-tests=error -LE slow
+
+echo "== ThreadSanitizer build (build-tsan/)"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_TSAN=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" >/dev/null
+cmake --build build-tsan -j "$jobs"
+# A data race stops the process that has it (a test binary or an engine a
+# protocol test drives), so the test sees it fail.
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --test-dir build-tsan -j "$jobs" --output-on-failure --no-tests=error -L threads
