@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "support/test_support.h"
@@ -57,11 +56,16 @@ std::vector<std::string> match_game_lines(const std::string& output) {
 }
 
 std::optional<MatchFaults> match_faults(const std::string& output) {
-  static const std::regex summary(
-      "(^|\n)faults: crashes (\\d+), illegal moves (\\d+), time losses (\\d+), hangs (\\d+), error output (\\d+)\n");
-  std::smatch m;
-  if (!std::regex_search(output, m, summary)) return std::nullopt;
-  return MatchFaults{std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6])};
+  std::istringstream in(output);
+  std::string line;
+  while (std::getline(in, line)) {
+    MatchFaults f{};
+    char end = 0;
+    if (std::sscanf(line.c_str(), "faults: crashes %d, illegal moves %d, time losses %d, hangs %d, error output %d%c",
+                    &f.crashes, &f.illegal, &f.time_losses, &f.hangs, &f.error_output, &end) == 5)
+      return f;
+  }
+  return std::nullopt;
 }
 
 std::string scripted_player(const std::string& dir, const std::string& behaviour,

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "games/games_support.h"
@@ -17,6 +16,24 @@
 namespace {
 
 const char* const STOCKFISH = "/usr/games/stockfish";
+
+// The end of a game line: ": RESULT, ENDING, N plies", with an ending the
+// rules of chess give.
+bool ended_by_the_rules(const std::string& line) {
+  static const char* const results[] = {"1-0", "0-1", "1/2-1/2"};
+  static const char* const endings[] = {"checkmate",       "stalemate",             "threefold repetition",
+                                        "fifty-move rule", "insufficient material", "ply cap"};
+  for (const char* r : results)
+    for (const char* e : endings) {
+      std::string middle = std::string(": ") + r + ", " + e + ", ";
+      size_t at = line.find(middle);
+      if (at == std::string::npos) continue;
+      std::string rest = line.substr(at + middle.size());
+      size_t digits = rest.find_first_not_of("0123456789");
+      if (digits > 0 && digits != std::string::npos && rest.substr(digits) == " plies") return true;
+    }
+  return false;
+}
 
 // Every game line names a result and an ending that the rules of chess give,
 // never one of the faults.
@@ -27,10 +44,7 @@ void expect_games_ended_by_the_rules(const MatchRun& run, size_t games) {
   EXPECT_EQ(run.exit_status, 0) << run.output;
   auto lines = match_game_lines(run.output);
   EXPECT_EQ(lines.size(), games) << run.output;
-  static const std::regex ended(
-      ": (1-0|0-1|1/2-1/2), (checkmate|stalemate|threefold repetition|fifty-move rule|insufficient material|ply cap), "
-      "\\d+ plies$");
-  for (const auto& line : lines) EXPECT_TRUE(std::regex_search(line, ended)) << line;
+  for (const auto& line : lines) EXPECT_TRUE(ended_by_the_rules(line)) << line;
 }
 
 int count_in_file(const std::string& path, const std::string& text) {
