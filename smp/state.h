@@ -28,11 +28,15 @@ constexpr int ROOT_CLAIM_MAX = 256;
 // Input is polled every this many nodes of a thread.
 constexpr int POLL_INTERVAL = 10000;
 
-struct SearchInfo {
+// Each record takes whole cache lines, and the node countdown that its thread
+// writes at every node has a line of its own: the global stop in record 0 is
+// read at every node by every thread and must not share a line with a
+// counter another thread keeps writing.
+struct alignas(64) SearchInfo {
   std::atomic<bool> stop_requested;  // `stop` command seen; the thread's next poll raises the global stop
   std::atomic<bool> stopped;         // the thread has left search_smp (release / acquire)
   std::atomic<bool> stop;            // of search_info[0]: the global stop
-  int poll_countdown;                // nodes left before the next poll
+  alignas(64) int poll_countdown;    // nodes left before the next poll
   int poll_interval;                 // reload value of poll_countdown
   double last_report_time;           // thread 0: elapsed at the last status line
 };
