@@ -5,6 +5,7 @@
 #include "search/params.h"
 #include "search/rules.h"
 #include "search/search.h"
+#include "search/sort.h"
 #include "shell/resources.h"
 #include "smp/report.h"
 
@@ -91,20 +92,8 @@ void root_claim_release(int depth, Move m) {
   }
 }
 
-void root_list_sort(MoveList& list) {
-  for (int i = list.count - 2; i >= 0; i--) {
-    Move m = list.moves[i];
-    int16_t s = list.scores[i];
-    int j = i;
-    while (j + 1 < list.count && list.scores[j + 1] > s) {
-      list.moves[j] = list.moves[j + 1];
-      list.scores[j] = list.scores[j + 1];
-      j++;
-    }
-    list.moves[j] = m;
-    list.scores[j] = s;
-  }
-}
+// The move picker's stable sort does exactly this.
+void root_list_sort(MoveList& list) { sort_list(list); }
 
 int search_root(SearchRoot& root, Position& pos, int depth, bool first_iteration, ThreadId thread) {
   ThreadState& ts = thread_states[thread];
