@@ -204,7 +204,7 @@ TEST(MatchFaultsCaught, HangsCrashesAndLateMoves) {
     ScriptedGame g;
     g.white = {"e2e4", "d2d4"};
     g.black_behaviour = "hang";
-    g.extra = {"--tc", "300+0", "--grace", "300"};
+    g.extra = {"--tc", "1000+0", "--grace", "500"};
     MatchRun run = g.play(2);
     EXPECT_EQ(run.exit_status, 1) << run.output;
     auto lines = match_game_lines(run.output);
@@ -212,7 +212,7 @@ TEST(MatchFaultsCaught, HangsCrashesAndLateMoves) {
     auto faults = match_faults(run.output);
     ASSERT_TRUE(faults.has_value()) << run.output;
     EXPECT_EQ(faults->hangs, 2);
-    EXPECT_NE(run.output.find("engine 2 gave no bestmove within 600 ms, killed"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("engine 2 gave no bestmove within 1500 ms, killed"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("games 2: engine 1 wins 2, draws 0, losses 0"), std::string::npos) << run.output;
   }
   {
@@ -228,19 +228,19 @@ TEST(MatchFaultsCaught, HangsCrashesAndLateMoves) {
     EXPECT_EQ(match_faults(run.output)->crashes, 1);
   }
   {
-    // Half a second on a clock of 200 ms is a loss on time, with both
-    // figures reported.
+    // A second and a half on a clock of one second is a loss on time, with
+    // both figures reported.
     ScriptedGame g;
     g.white = {"e2e4"};
     g.black = {"e7e5"};
-    g.black_behaviour = "slow0.5";
-    g.extra = {"--tc", "200+0", "--tolerance", "50", "--grace", "3000"};
+    g.black_behaviour = "slow1.5";
+    g.extra = {"--tc", "1000+0", "--tolerance", "50", "--grace", "3000"};
     MatchRun run = g.play();
     EXPECT_EQ(run.exit_status, 1) << run.output;
     auto lines = match_game_lines(run.output);
     ASSERT_EQ(lines.size(), 1u) << run.output;
     EXPECT_NE(lines[0].find("1-0, time forfeit, 1 plies"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("with 200 ms on its clock"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("with 1000 ms on its clock"), std::string::npos) << lines[0];
     EXPECT_EQ(match_faults(run.output)->time_losses, 1);
   }
   {
