@@ -178,6 +178,8 @@ TEST(GoCommand, MissingArgumentIsReportedAndTheRestStands) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   EXPECT_LT(ms, 300);
+#else
+  (void)ms;  // sanitized builds are too slow for the timing
 #endif
   EXPECT_TRUE(engine.wait_stderr_containing("parse_go(): missing argument\n", 2000)) << engine.stderr_text();
 }
