@@ -178,12 +178,18 @@ static inline void trans_count_used() {
   trans.used.store(trans.used.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
+// Clusters start on multiples of four entries, so that with the array on a
+// 64-byte boundary every probe reads exactly one cache line.
+static inline TransEntry* trans_cluster(HashKey key) {
+  return trans.entries + (static_cast<uint32_t>(key) & trans.mask & ~static_cast<uint32_t>(TRANS_CLUSTER - 1));
+}
+
 int trans_replace_score(const TransData& d) {
   return 4 * (4096 * trans.age[d.date] - d.depth * d.depth - d.hits) - d.bounds;
 }
 
 bool trans_probe(HashKey key, int height, TransHit& hit) {
-  TransEntry* cluster = trans.entries + (static_cast<uint32_t>(key) & trans.mask);
+  TransEntry* cluster = trans_cluster(key);
   for (int i = 0; i < TRANS_CLUSTER; i++) {
     TransEntry& e = cluster[i];
     if (e.key.load(std::memory_order_relaxed) != key) continue;
@@ -215,7 +221,7 @@ void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
   if (depth > 255) depth = 255;
   if (value > TRANS_VALUE_MAX) value = TRANS_VALUE_MAX;
   if (value < -TRANS_VALUE_MAX) value = -TRANS_VALUE_MAX;
-  TransEntry* cluster = trans.entries + (static_cast<uint32_t>(key) & trans.mask);
+  TransEntry* cluster = trans_cluster(key);
   for (int i = 0; i < TRANS_CLUSTER; i++) {
     TransEntry& e = cluster[i];
     if (e.key.load(std::memory_order_relaxed) != key) continue;

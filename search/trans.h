@@ -3,13 +3,11 @@
 // by every search thread.
 //
 // Layout. One array of 16-byte entries, grouped in clusters of four: the
-// entry index of a position is the low half of its key AND mask, and its
-// cluster is that entry and the three after it. The array holds 2^k + 3
-// entries so the last clusters run past the masked range without wrapping.
-// Clusters overlap (any index may start one), so a probe reads 64
-// consecutive bytes; the array starts on a 64-byte boundary, so a cluster
-// lies in one cache line when its index is a multiple of four and in two
-// neighbouring lines otherwise.
+// entry index of a position is the low half of its key AND mask with the two
+// lowest bits cleared, and its cluster is that entry and the three after it.
+// Clusters therefore never overlap and, with the array on a 64-byte boundary,
+// a probe reads exactly one cache line. (The array keeps three spare entries
+// past 2^k, the room overlapping clusters would need; they stay unused.)
 // Bytes of an entry, little-endian as the two 64-bit words below store them:
 //   0-7   the full 64-bit position key (low half first)
 //   8-9   best move, MOVE_NONE when none

@@ -159,21 +159,21 @@ TEST_F(TransTest, StoreSameKeyRules) {
 }
 
 TEST_F(TransTest, ProbeAndStoreUpdateHitsByDate) {
-  HashKey k = key_at(4242, 3);
+  HashKey k = key_at(4240, 3);
   TransHit hit;
   trans_store(k, 0x101, 4, BOUND_EXACT, 0);
   for (int i = 0; i < 7; i++) ASSERT_TRUE(trans_probe(k, 0, hit));
-  EXPECT_EQ(entry(4242).hits, 7);
+  EXPECT_EQ(entry(4240).hits, 7);
   trans_inc_date();
   ASSERT_TRUE(trans_probe(k, 0, hit));  // another search: halved, date refreshed
-  EXPECT_EQ(entry(4242).hits, 3);
-  EXPECT_EQ(entry(4242).date, 1);
+  EXPECT_EQ(entry(4240).hits, 3);
+  EXPECT_EQ(entry(4240).date, 1);
   trans_inc_date();
   for (int i = 0; i < 9; i++) trans_probe(k, 0, hit);  // 1 (halved) + 8
-  EXPECT_EQ(entry(4242).hits, 9);
+  EXPECT_EQ(entry(4240).hits, 9);
   trans_inc_date();
   trans_store(k, 0x102, 2, BOUND_LOWER, 0);  // another search, shallower: hits / 4, date only
-  TransData d = entry(4242);
+  TransData d = entry(4240);
   EXPECT_EQ(d.hits, 2);
   EXPECT_EQ(d.date, 3);
   EXPECT_EQ(d.move, 0x101);
@@ -316,22 +316,33 @@ TEST_F(TransTest, FifthStoreInFreshClusterOfDepthTenEntries) {
   for (int i : {0, 1, 3}) EXPECT_TRUE(trans_probe(key_at(base + i, 1 + i), 0, hit)) << i;
 }
 
-TEST_F(TransTest, ClusterRunsPastTheMaskedRange) {
-  // The cluster of the last masked index uses the three spare entries; a
-  // replacement there lands on the very last entry of the table.
+TEST_F(TransTest, ClustersAreWholeCacheLines) {
+  // Every index of a line of four maps to the same cluster, which starts on a
+  // 64-byte boundary; the last masked index uses the last four entries of the
+  // masked range and never the spare entries past it.
   const uint32_t last = trans.mask;
+  const uint32_t first_of_last = last & ~3u;
   const int depths[4] = {10, 10, 10, 5};
   for (uint32_t i = 0; i < 4; i++)
-    put(last + i, key_at(last + i, 7 + i), {static_cast<Move>(0x200 + i), depths[i], 0, BOUND_EXACT, 0, 0});
+    put(first_of_last + i, key_at(first_of_last + i, 7 + i), {static_cast<Move>(0x200 + i), depths[i], 0, BOUND_EXACT, 0, 0});
   HashKey k = key_at(last, 99);
   trans_store(k, 0x0ABC, 3, BOUND_EXACT, -8);
-  EXPECT_EQ(trans.entries[trans.size - 1].key.load(), k);
+  // The shallowest entry of the cluster was replaced.
+  EXPECT_EQ(trans.entries[first_of_last + 3].key.load(), k);
+  for (uint32_t i = trans.mask + 1; i < trans.size; i++) EXPECT_EQ(trans.entries[i].key.load(), 0u) << i;
   TransHit hit;
   ASSERT_TRUE(trans_probe(k, 0, hit));
   EXPECT_EQ(hit.move, 0x0ABC);
   EXPECT_EQ(hit.value, -8);
   // Index 0 is untouched: nothing wrapped round to the start.
   EXPECT_EQ(trans.entries[0].key.load(), 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(trans.entries) % 64, 0u);
+  // A key whose index is not a multiple of four shares the line of four.
+  HashKey k2 = key_at(first_of_last + 1, 123);
+  trans_store(k2, 0x0DEF, 20, BOUND_LOWER, 5);
+  bool found_in_line = false;
+  for (uint32_t i = first_of_last; i < first_of_last + 4; i++) found_in_line |= trans.entries[i].key.load() == k2;
+  EXPECT_TRUE(found_in_line);
 }
 
 // ---- dates ----
