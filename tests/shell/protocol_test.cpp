@@ -105,17 +105,17 @@ std::string option_line(const std::vector<std::string>& reply, const std::string
 }
 
 // The next line that is not a search's info line.
-std::optional<std::string> read_reply(EngineProcess& engine) {
-  auto line = engine.read_line();
-  while (line && line->rfind("info ", 0) == 0) line = engine.read_line();
+std::optional<std::string> read_reply(EngineProcess& engine, int timeout_ms = 5000) {
+  auto line = engine.read_line(timeout_ms);
+  while (line && line->rfind("info ", 0) == 0) line = engine.read_line(timeout_ms);
   return line;
 }
 
 // isready answered with readyok as the very next line: nothing else was sent
 // (apart from the info lines of a running search).
-void expect_ready(EngineProcess& engine) {
+void expect_ready(EngineProcess& engine, int timeout_ms = 5000) {
   ASSERT_TRUE(engine.send("isready"));
-  auto line = read_reply(engine);
+  auto line = read_reply(engine, timeout_ms);
   ASSERT_TRUE(line.has_value()) << "no reply to isready";
   EXPECT_EQ(*line, "readyok");
 }
@@ -201,7 +201,9 @@ TEST(Protocol, SetoptionNumberOfThreadsKeepsTheEngineWorking) {
   engine.send("setoption name Hash value 0");
   engine.send("setoption name Hash value 99999999999999");
   engine.send("setoption name MultiPV value -5");
-  expect_ready(engine);
+  // The table is now rebuilt at the largest size, 4096 MB, and cleared: in a
+  // sanitizer build, under a loaded test run, that takes a while.
+  expect_ready(engine, 120000);
 }
 
 TEST(Protocol, IgnoredLinesGetNoReply) {
