@@ -1,12 +1,7 @@
 #include "games/games_support.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -14,7 +9,6 @@
 
 #include "support/test_support.h"
 
-using Clock = std::chrono::steady_clock;
 
 std::string shell_quote(const std::string& text) {
   std::string q = "'";
@@ -102,99 +96,4 @@ done
     command += m;
   }
   return command;
-}
-
-// ---- ChildProcess ----
-
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& working_dir) {
-  signal(SIGPIPE, SIG_IGN);
-  ensure_standard_descriptors_open();
-  int in_pipe[2], out_pipe[2];
-  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) return;
-  std::vector<std::string> storage = argv;
-  std::vector<char*> args;
-  for (auto& a : storage) args.push_back(a.data());
-  args.push_back(nullptr);
-  const char* dir = working_dir.empty() ? nullptr : working_dir.c_str();
-  pid_t pid = fork();
-  if (pid < 0) return;
-  if (pid == 0) {
-    dup2(in_pipe[0], STDIN_FILENO);
-    dup2(out_pipe[1], STDOUT_FILENO);
-    dup2(out_pipe[1], STDERR_FILENO);
-    if (dir != nullptr && chdir(dir) != 0) _exit(126);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  pid_ = pid;
-  close(in_pipe[0]);
-  close(out_pipe[1]);
-  in_fd_ = in_pipe[1];
-  out_fd_ = out_pipe[0];
-}
-
-ChildProcess::~ChildProcess() {
-  if (in_fd_ >= 0) close(in_fd_);
-  if (pid_ > 0 && !exited_ && wait_exit(2000) < 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  if (out_fd_ >= 0) close(out_fd_);
-}
-
-bool ChildProcess::send(const std::string& line) {
-  if (in_fd_ < 0) return false;
-  std::string data = line + "\n";
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(in_fd_, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-std::optional<std::string> ChildProcess::read_line(int timeout_ms) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    size_t nl = buffer_.find('\n');
-    if (nl != std::string::npos) {
-      std::string line = buffer_.substr(0, nl);
-      buffer_.erase(0, nl + 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return line;
-    }
-    if (ended_ || out_fd_ < 0) return std::nullopt;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return std::nullopt;
-    pollfd pfd{out_fd_, POLLIN, 0};
-    int rc = poll(&pfd, 1, static_cast<int>(left));
-    if (rc < 0 && errno == EINTR) continue;
-    if (rc <= 0) return std::nullopt;
-    char buf[65536];
-    ssize_t n = read(out_fd_, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      ended_ = true;
-    else
-      buffer_.append(buf, static_cast<size_t>(n));
-  }
-}
-
-int ChildProcess::wait_exit(int timeout_ms) {
-  if (exited_) return status_;
-  if (pid_ <= 0) return -1;
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    int status = 0;
-    pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
-      exited_ = true;
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      return status_;
-    }
-    if ((r < 0 && errno != EINTR) || Clock::now() >= deadline) return -1;
-    usleep(2000);
-  }
 }

@@ -40,30 +40,3 @@ std::optional<MatchFaults> match_faults(const std::string& output);
 std::string scripted_player(const std::string& dir, const std::string& behaviour,
                             const std::vector<std::string>& moves);
 
-// ---- a child process on pipes ----
-
-class ChildProcess {
- public:
-  // Runs argv[0] (a path) with the arguments, in working_dir when not empty.
-  ChildProcess(const std::vector<std::string>& argv, const std::string& working_dir = "");
-  ~ChildProcess();
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  bool send(const std::string& line);
-  // Next line of standard output without its line feed; nullopt when none
-  // arrives within timeout_ms or the output has ended.
-  std::optional<std::string> read_line(int timeout_ms);
-  // Waits for the child to end: its exit status, 128 + signal when a signal
-  // ended it, -1 when it is still running after timeout_ms.
-  int wait_exit(int timeout_ms);
-
- private:
-  int pid_ = -1;
-  int in_fd_ = -1, out_fd_ = -1;
-  bool exited_ = false;
-  int status_ = -1;
-  std::string buffer_;
-  bool ended_ = false;
-};

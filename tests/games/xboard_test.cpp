@@ -88,9 +88,9 @@ bool is_result_line(const std::string& line) {
 class XboardSession {
  public:
   explicit XboardSession(const std::string& dir)
-      : child_({POLYGLOT, "-noini", "-ec", TW_ENGINE_PATH}, dir), rng_(20240607) {}
+      : child_(EngineProcess::Options{{"-noini", "-ec", TW_ENGINE_PATH}, dir, POLYGLOT}), rng_(20240607) {}
 
-  ChildProcess& child() { return child_; }
+  EngineProcess& child() { return child_; }
 
   // Ends the game on the adapter's side: force mode stops any search, and
   // the pong shows that everything before it has been dealt with, so no
@@ -211,7 +211,7 @@ class XboardSession {
   }
 
  private:
-  ChildProcess child_;
+  EngineProcess child_;
   std::mt19937 rng_;
   int pings_ = 0;
 };
@@ -221,7 +221,7 @@ TEST(XboardFrontEnd, PolyglotGamesWithLegalReplies) {
   test_init_tables();
   TempDir dir;
   XboardSession session(dir.path());
-  ChildProcess& pg = session.child();
+  EngineProcess& pg = session.child();
   ASSERT_TRUE(pg.started());
   pg.send("xboard");
   pg.send("protover 2");

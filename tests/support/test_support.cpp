@@ -98,7 +98,7 @@ void EngineProcess::start(const Options& options) {
 
   // Everything the child needs is prepared before fork: after it only
   // async-signal-safe calls are allowed.
-  std::string program = TW_ENGINE_PATH;
+  std::string program = options.program.empty() ? std::string(TW_ENGINE_PATH) : options.program;
   std::vector<std::string> args_storage;
   args_storage.push_back(program);
   for (const auto& a : options.args) args_storage.push_back(a);

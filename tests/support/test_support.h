@@ -42,6 +42,7 @@ class EngineProcess {
   struct Options {
     std::vector<std::string> args;  // command-line arguments after the program name
     std::string working_dir;        // empty: the test's own working directory
+    std::string program = "";       // empty: the engine under test
   };
   EngineProcess();
   explicit EngineProcess(const Options& options);
