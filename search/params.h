@@ -23,7 +23,10 @@
 
 constexpr int FUTILITY_DEPTH_MAX = 6;
 
-struct SearchParams {
+// One row per thread, each on its own cache lines: the full-width search
+// rewrites qs_check_limit at every node while the other threads read their
+// own rows at every node.
+struct alignas(64) SearchParams {
   bool mixed_multi;        // style "Mixed" with at least two threads
   bool tactical;           // this thread searches in the tactical style
   int history_threshold;   // success rate (16384 scale) below which late moves are reduced

@@ -49,7 +49,9 @@ struct SearchTimer {
   bool running;
 };
 
-struct ThreadState {
+// Cache-line aligned: each thread writes its board and node counter at every
+// node, and must not share a line with its neighbour's.
+struct alignas(64) ThreadState {
   Position position;  // the thread's own copy of the root position
   SearchTimer timer;
   std::atomic<int> seldepth;      // greatest height reached in this search
