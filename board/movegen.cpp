@@ -290,10 +290,53 @@ bool move_is_legal(Move m, Position& pos) {
   return delta_slider_step(K - to) == delta_slider_step(K - from);
 }
 
+namespace {
+
+// The pieces of colour us pinned to their king, found once for a whole list
+// instead of once per move: from the king, along each of the eight lines, the
+// first man must be ours and the next one an enemy slider of that line.
+struct PinSet {
+  int count = 0;
+  Square squares[8];
+  bool contains(Square sq) const {
+    for (int i = 0; i < count; i++)
+      if (squares[i] == sq) return true;
+    return false;
+  }
+};
+
+PinSet pins_of(const Position& pos, Colour us) {
+  PinSet pins;
+  Square K = pos.piece_list[us][0];
+  for (const int* d = QUEEN_DELTAS; *d; d++) {
+    Square own = K + *d;
+    while (pos.cells[own] == EMPTY) own += *d;
+    if (!piece_is_colour(pos.cells[own], us)) continue;
+    Square far = own + *d;
+    while (pos.cells[far] == EMPTY) far += *d;
+    int code = pos.cells[far];
+    if (piece_is_colour(code, us ^ 1) && (code & direction_movers(*d))) pins.squares[pins.count++] = own;
+  }
+  return pins;
+}
+
+// move_is_legal with the pins already known.
+bool legal_with_pins(Move m, Position& pos, const PinSet& pins) {
+  Square from = move_from_sq(m);
+  Colour us = pos.side_to_move;
+  Square K = pos.piece_list[us][0];
+  if (from == K || move_kind(m) == MOVE_EN_PASSANT) return move_is_legal(m, pos);
+  if (!pins.contains(from)) return true;
+  return delta_slider_step(K - move_to_sq(m)) == delta_slider_step(K - from);
+}
+
+}  // namespace
+
 void gen_filter_legal(MoveList& list, Position& pos) {
+  const PinSet pins = pins_of(pos, pos.side_to_move);
   int n = 0;
   for (int i = 0; i < list.count; i++) {
-    if (move_is_legal(list.moves[i], pos)) {
+    if (legal_with_pins(list.moves[i], pos, pins)) {
       list.moves[n] = list.moves[i];
       list.scores[n] = list.scores[i];
       n++;
@@ -323,7 +366,8 @@ int gen_legal_count(Position& pos) {
     return list.count;
   }
   gen_all(list, pos);
+  const PinSet pins = pins_of(pos, pos.side_to_move);
   int n = 0;
-  for (int i = 0; i < list.count; i++) n += move_is_legal(list.moves[i], pos);
+  for (int i = 0; i < list.count; i++) n += legal_with_pins(list.moves[i], pos, pins);
   return n;
 }
