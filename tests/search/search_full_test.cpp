@@ -154,6 +154,26 @@ TEST_F(FullSearchTest, ZugzwangIsSolvedAtGreaterDepth) {
   EXPECT_EQ(root.value, VALUE_MATE - 3);
   ASSERT_FALSE(root.pv.empty());
   EXPECT_EQ(root.pv[0], "f6f7");
+
+  // A tempo fight where the null move's own search cannot see the threat.
+  // White's king on f6 and pawn on g7 box Black's king in: with Black to
+  // move and no pawn move left, ...Kh7 is forced, Kf7 follows and the pawn
+  // queens. Black's bishop on a8 is shut in by b7/b6 and never moves; it only
+  // makes Black a side with a piece, so the null move is tried for Black.
+  // The spare pawn moves on the a- and d-files decide who runs out first:
+  // 1.d4 (or 1.a4) wins the count, e.g. 1.d4 d6 2.a3, and whichever of
+  // ...a4 and ...d5 Black plays, White answers with the other pawn's step
+  // and Black is out of pawn moves. But a pass is exactly the move Black
+  // does not have: after it White is the one without a pawn move, and Kg6
+  // only stalemates. So the null move's reply search finds nothing for
+  // White and its fail-high says Black holds; trusted without verification
+  // it makes every winning line look like the stalemate draw (0 at depths
+  // 10 to 15). Re-searching Black's real moves finds the queen.
+  trans_clear();
+  RootResult tempo = search_to("b5k1/1p1p2P1/1P3K2/p7/8/8/P2P4/8 w - - 0 1", 12);
+  EXPECT_GT(tempo.value, 1000);
+  ASSERT_FALSE(tempo.pv.empty());
+  EXPECT_TRUE(tempo.pv[0] == "d2d4" || tempo.pv[0] == "a2a4") << tempo.pv[0];
 }
 
 TEST_F(FullSearchTest, MateScoreIsStoredRelativeToTheNode) {
