@@ -49,6 +49,7 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_TSAN=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" >/dev/null
 cmake --build build-tsan -j "$jobs"
 # A data race stops the process that has it (a test binary or an engine a
-# protocol test drives), so the test sees it fail.
+# protocol test drives), so the test sees it fail. The bench runs on one
+# thread and only loads the machine here, so it is left out.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir build-tsan -j "$jobs" --output-on-failure --no-tests=error -L threads
+  ctest --test-dir build-tsan -j "$jobs" --output-on-failure --no-tests=error -L threads -E '^Bench[.]'

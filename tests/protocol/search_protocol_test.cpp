@@ -588,9 +588,16 @@ TEST(SearchThreads, StopWithManyThreadsIsPrompt) {
     read_for(engine, 400);
     auto t0 = Clock::now();
     engine.send("stop");
-    auto line = engine.expect_line_starting("bestmove", 5000);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Sixteen sanitized threads on a loaded test machine answer slowly; the
+    // bound here only says that the stop is not lost.
+    const int bound_ms = 10000;
+#else
+    const int bound_ms = 1500;
+#endif
+    auto line = engine.expect_line_starting("bestmove", bound_ms + 3500);
     ASSERT_TRUE(line.has_value()) << "round " << round;
-    EXPECT_LE(ms_since(t0), 1500);
+    EXPECT_LE(ms_since(t0), bound_ms);
     expect_legal_bestmove(*line);
   }
   expect_info_lines_well_formed(engine.lines_seen());
