@@ -71,49 +71,38 @@ inline void remove_man(Position& pos, Square sq) {
   pos.material_key ^= HASH_RANDOM[16 * idx + pos.type_count[idx]];
 }
 
-// Moves the man on from to the empty square to, keeping its list slot.
-inline void shift_man(Position& pos, Square from, Square to) {
+// Moves the man on from to the empty square to, keeping its list slot:
+// cells, list_index, the list entry and, for a pawn, the file masks. Unmake
+// uses it alone (keys and sums come back from the undo record).
+inline void relocate_man(Position& pos, Square from, Square to) {
   Piece p = pos.cells[from];
-  int idx = piece_to_12[p];
   Colour c = piece_colour(p);
   int li = pos.list_index[from];
   pos.cells[from] = EMPTY;
   pos.cells[to] = p;
   pos.list_index[from] = -1;
   pos.list_index[to] = li;
-  HashKey k = hash_piece_key(idx, square_to_64[from]) ^ hash_piece_key(idx, square_to_64[to]);
   if (piece_is_pawn(p)) {
     pos.pawn_list[c][li] = to;
     pos.pawn_files[c][square_file(from)] ^= pawn_rank_bit(from, c);
     pos.pawn_files[c][square_file(to)] ^= pawn_rank_bit(to, c);
-    pos.pawn_key ^= k;
   } else {
     pos.piece_list[c][li] = to;
   }
+}
+
+// relocate_man plus the keys and piece-square sums: the forward move.
+inline void shift_man(Position& pos, Square from, Square to) {
+  Piece p = pos.cells[from];
+  int idx = piece_to_12[p];
+  relocate_man(pos, from, to);
+  HashKey k = hash_piece_key(idx, square_to_64[from]) ^ hash_piece_key(idx, square_to_64[to]);
+  if (piece_is_pawn(p)) pos.pawn_key ^= k;
   const int16_t* ef = pst_table[idx][square_to_64[from]];
   const int16_t* et = pst_table[idx][square_to_64[to]];
   pos.psq_opening += et[0] - ef[0];
   pos.psq_endgame += et[1] - ef[1];
   pos.key ^= k;
-}
-
-// Undo of shift_man for cells and lists only (keys and sums are restored
-// from the undo record).
-inline void unshift_man(Position& pos, Square to, Square from) {
-  Piece p = pos.cells[to];
-  Colour c = piece_colour(p);
-  int li = pos.list_index[to];
-  pos.cells[to] = EMPTY;
-  pos.cells[from] = p;
-  pos.list_index[to] = -1;
-  pos.list_index[from] = li;
-  if (piece_is_pawn(p)) {
-    pos.pawn_list[c][li] = from;
-    pos.pawn_files[c][square_file(to)] ^= pawn_rank_bit(to, c);
-    pos.pawn_files[c][square_file(from)] ^= pawn_rank_bit(from, c);
-  } else {
-    pos.piece_list[c][li] = from;
-  }
 }
 
 inline void push_key(Position& pos) {
@@ -239,9 +228,9 @@ void board_unmake_move(Position& pos, Move m, const UndoRecord& undo) {
     if (kind == MOVE_CASTLE) {
       Square rf, rt;
       castle_rook_squares(t, rf, rt);
-      unshift_man(pos, rt, rf);
+      relocate_man(pos, rt, rf);
     }
-    unshift_man(pos, t, f);
+    relocate_man(pos, t, f);
   }
 
   if (undo.captured) {

@@ -29,6 +29,13 @@ inline void add_pawn_move(MoveList& list, Square from, Square to) {
     add(list, code);
 }
 
+// A pawn's left capture, then its right one (each as four promotions on the
+// last rank).
+inline void add_pawn_captures(MoveList& list, const Position& pos, Square from, Square ahead, int them_flag) {
+  if (pos.cells[ahead - 1] & them_flag) add_pawn_move(list, from, ahead - 1);
+  if (pos.cells[ahead + 1] & them_flag) add_pawn_move(list, from, ahead + 1);
+}
+
 inline bool is_slider(Piece p) { return (p & (BISHOP_FLAG | ROOK_FLAG)) != 0; }
 
 // Captures and non-captures of the pieces (king included), in list order.
@@ -107,8 +114,7 @@ void gen_all(MoveList& list, const Position& pos) {
     if (list.count > LIST_GUARD) return;
     Square from = *s;
     Square ahead = from + fwd;
-    if (pos.cells[ahead - 1] & them_flag) add_pawn_move(list, from, ahead - 1);
-    if (pos.cells[ahead + 1] & them_flag) add_pawn_move(list, from, ahead + 1);
+    add_pawn_captures(list, pos, from, ahead, them_flag);
     if (pos.cells[ahead] == EMPTY) {
       add_pawn_move(list, from, ahead);
       if (square_relative_rank(from, us) == RANK_2 && pos.cells[ahead + fwd] == EMPTY)
@@ -128,8 +134,7 @@ void gen_captures(MoveList& list, const Position& pos) {
     if (list.count > LIST_GUARD) return;
     Square from = *s;
     Square ahead = from + fwd;
-    if (pos.cells[ahead - 1] & them_flag) add_pawn_move(list, from, ahead - 1);
-    if (pos.cells[ahead + 1] & them_flag) add_pawn_move(list, from, ahead + 1);
+    add_pawn_captures(list, pos, from, ahead, them_flag);
     if (square_relative_rank(from, us) == RANK_7 && pos.cells[ahead] == EMPTY)
       add_promotions(list, move_make(from, ahead));
   }
