@@ -11,7 +11,14 @@
 // evaluation then computes every record afresh, slower but correct.
 #pragma once
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
 #include "board/types.h"
+#include "shell/output.h"
+
+struct Position;
 
 template <typename Entry>
 struct EvalCache {
@@ -19,3 +26,50 @@ struct EvalCache {
   int size;
   int mask;      // size - 1
 };
+
+template <typename Entry>
+void cache_free(EvalCache<Entry>& cache) {
+  std::free(cache.table);
+  cache.table = nullptr;
+  cache.size = 0;
+  cache.mask = 0;
+}
+
+// A zeroed table of size (a power of two) records. When the memory cannot be
+// had the failure is reported and the table stays empty.
+template <typename Entry>
+void cache_alloc(EvalCache<Entry>& cache, int size) {
+  cache_free(cache);
+  void* mem = my_malloc(sizeof(Entry) * size);
+  if (mem == nullptr) return;
+  std::memset(mem, 0, sizeof(Entry) * size);
+  cache.table = static_cast<Entry*>(mem);
+  cache.size = size;
+  cache.mask = size - 1;
+}
+
+// Every record back to all-zero bytes (no lock matches a zero key half).
+template <typename Entry>
+void cache_clear(EvalCache<Entry>& cache) {
+  if (cache.table != nullptr) std::memset(static_cast<void*>(cache.table), 0, sizeof(Entry) * cache.size);
+}
+
+// The record of key: from the table when its lock matches, else computed,
+// stored (always replacing) and returned.
+template <typename Entry, void (*Compute)(Entry&, const Position&)>
+inline void cache_probe(EvalCache<Entry>& cache, HashKey key, Entry& info, const Position& pos) {
+  uint32_t lock = static_cast<uint32_t>(key >> 32);
+  if (cache.table == nullptr) {
+    Compute(info, pos);
+    info.lock = lock;
+    return;
+  }
+  Entry& slot = cache.table[static_cast<uint32_t>(key) & static_cast<uint32_t>(cache.mask)];
+  if (slot.lock == lock) {
+    info = slot;
+    return;
+  }
+  Compute(info, pos);
+  info.lock = lock;
+  slot = info;
+}

@@ -115,13 +115,6 @@ bool exchange_qualifies(const Side& u, const Side& t) {
   return pb < pw && more_pawns && t.n >= u.n;
 }
 
-void cache_free(EvalCache<MaterialInfo>& cache) {
-  std::free(cache.table);
-  cache.table = nullptr;
-  cache.size = 0;
-  cache.mask = 0;
-}
-
 }  // namespace
 
 void material_compute(MaterialInfo& info, const Position& pos) {
@@ -177,21 +170,7 @@ void material_compute(MaterialInfo& info, const Position& pos) {
 }
 
 void material_probe(MaterialInfo& info, const Position& pos, ThreadId thread) {
-  uint32_t lock = static_cast<uint32_t>(pos.material_key >> 32);
-  EvalCache<MaterialInfo>& cache = material_cache[thread];
-  if (cache.table == nullptr) {
-    material_compute(info, pos);
-    info.lock = lock;
-    return;
-  }
-  MaterialInfo& slot = cache.table[static_cast<uint32_t>(pos.material_key) & static_cast<uint32_t>(cache.mask)];
-  if (slot.lock == lock) {
-    info = slot;
-    return;
-  }
-  material_compute(info, pos);
-  info.lock = lock;
-  slot = info;
+  cache_probe<MaterialInfo, material_compute>(material_cache[thread], pos.material_key, info, pos);
 }
 
 void material_tables_reset() {
@@ -200,21 +179,10 @@ void material_tables_reset() {
 }
 
 void material_tables_alloc() {
-  for (ThreadId t = 0; t < thread_count && t < MAX_THREADS; t++) {
-    EvalCache<MaterialInfo>& cache = material_cache[t];
-    cache_free(cache);
-    void* mem = my_malloc(sizeof(MaterialInfo) * MATERIAL_CACHE_SIZE);
-    if (mem == nullptr) continue;  // reported; this thread computes every record afresh
-    std::memset(mem, 0, sizeof(MaterialInfo) * MATERIAL_CACHE_SIZE);
-    cache.table = static_cast<MaterialInfo*>(mem);
-    cache.size = MATERIAL_CACHE_SIZE;
-    cache.mask = MATERIAL_CACHE_SIZE - 1;
-  }
+  // A thread whose table cannot be allocated computes every record afresh.
+  for (ThreadId t = 0; t < thread_count && t < MAX_THREADS; t++) cache_alloc(material_cache[t], MATERIAL_CACHE_SIZE);
 }
 
 void material_tables_clear() {
-  for (ThreadId t = 0; t < MAX_THREADS; t++) {
-    EvalCache<MaterialInfo>& cache = material_cache[t];
-    if (cache.table != nullptr) std::memset(static_cast<void*>(cache.table), 0, sizeof(MaterialInfo) * cache.size);
-  }
+  for (ThreadId t = 0; t < MAX_THREADS; t++) cache_clear(material_cache[t]);
 }

@@ -21,13 +21,6 @@ constexpr int ISOLATED_OPEN_OP = -20, ISOLATED_OPEN_EG = -20;
 constexpr int BACKWARD_CLOSED_OP = -8, BACKWARD_CLOSED_EG = -10;
 constexpr int BACKWARD_OPEN_OP = -16, BACKWARD_OPEN_EG = -10;
 
-void cache_free(EvalCache<PawnInfo>& cache) {
-  std::free(cache.table);
-  cache.table = nullptr;
-  cache.size = 0;
-  cache.mask = 0;
-}
-
 }  // namespace
 
 void pawn_compute(PawnInfo& info, const Position& pos) {
@@ -109,21 +102,7 @@ void pawn_compute(PawnInfo& info, const Position& pos) {
 }
 
 void pawn_probe(PawnInfo& info, const Position& pos, ThreadId thread) {
-  uint32_t lock = static_cast<uint32_t>(pos.pawn_key >> 32);
-  EvalCache<PawnInfo>& cache = pawn_cache[thread];
-  if (cache.table == nullptr) {
-    pawn_compute(info, pos);
-    info.lock = lock;
-    return;
-  }
-  PawnInfo& slot = cache.table[static_cast<uint32_t>(pos.pawn_key) & static_cast<uint32_t>(cache.mask)];
-  if (slot.lock == lock) {
-    info = slot;
-    return;
-  }
-  pawn_compute(info, pos);
-  info.lock = lock;
-  slot = info;
+  cache_probe<PawnInfo, pawn_compute>(pawn_cache[thread], pos.pawn_key, info, pos);
 }
 
 void pawn_tables_reset() {
@@ -132,21 +111,10 @@ void pawn_tables_reset() {
 }
 
 void pawn_tables_alloc() {
-  for (ThreadId t = 0; t < thread_count && t < MAX_THREADS; t++) {
-    EvalCache<PawnInfo>& cache = pawn_cache[t];
-    cache_free(cache);
-    void* mem = my_malloc(sizeof(PawnInfo) * PAWN_CACHE_SIZE);
-    if (mem == nullptr) continue;  // reported; this thread computes every record afresh
-    std::memset(mem, 0, sizeof(PawnInfo) * PAWN_CACHE_SIZE);
-    cache.table = static_cast<PawnInfo*>(mem);
-    cache.size = PAWN_CACHE_SIZE;
-    cache.mask = PAWN_CACHE_SIZE - 1;
-  }
+  // A thread whose table cannot be allocated computes every record afresh.
+  for (ThreadId t = 0; t < thread_count && t < MAX_THREADS; t++) cache_alloc(pawn_cache[t], PAWN_CACHE_SIZE);
 }
 
 void pawn_tables_clear() {
-  for (ThreadId t = 0; t < MAX_THREADS; t++) {
-    EvalCache<PawnInfo>& cache = pawn_cache[t];
-    if (cache.table != nullptr) std::memset(static_cast<void*>(cache.table), 0, sizeof(PawnInfo) * cache.size);
-  }
+  for (ThreadId t = 0; t < MAX_THREADS; t++) cache_clear(pawn_cache[t]);
 }
