@@ -184,3 +184,15 @@ int eval_position(Position& pos, int alpha, int beta, ThreadId thread) {
 int eval_position_trace(Position& pos, int alpha, int beta, ThreadId thread, EvalTrace& trace) {
   return evaluate<true>(pos, alpha, beta, thread, &trace);
 }
+
+void eval_thread_caches_build() {
+  pawn_tables_reset();
+  pawn_tables_alloc();
+  material_tables_reset();
+  material_tables_alloc();
+}
+
+void eval_tables_build() {
+  eval_init_pst();
+  eval_init_tables();
+}

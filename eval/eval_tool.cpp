@@ -8,6 +8,7 @@
 
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "eval/eval.h"
 #include "eval/material.h"
 #include "eval/pawn.h"
 #include "eval/weights.h"
@@ -56,12 +57,8 @@ void setup_one_thread() {
   startup_init_tables();
   option_init_defaults();
   thread_count = 1;
-  pawn_tables_reset();
-  pawn_tables_alloc();
-  material_tables_reset();
-  material_tables_alloc();
-  eval_init_pst();
-  eval_init_tables();
+  eval_thread_caches_build();
+  eval_tables_build();
 }
 
 double evals_per_second(std::vector<Position>& set, int passes) {

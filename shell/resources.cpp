@@ -4,8 +4,7 @@
 #include <cstdio>
 
 #include "egbb/egbb.h"
-#include "eval/material.h"
-#include "eval/pawn.h"
+#include "eval/eval.h"
 #include "eval/weights.h"
 #include "search/sort.h"
 #include "search/trans.h"
@@ -20,17 +19,6 @@ int thread_count = 1;
 
 // The table for the integer value of "Hash" (trans_alloc clears it too).
 static void trans_setup() { trans_alloc(option_get_int("Hash")); }
-// Weights, then 16384 pawn and 256 material entries per thread, zero-filled.
-static void thread_caches_setup() {
-  pawn_tables_reset();
-  pawn_tables_alloc();
-  material_tables_reset();
-  material_tables_alloc();
-}
-static void eval_tables_setup() {
-  eval_init_pst();
-  eval_init_tables();
-}
 // report_lock is a std::mutex, ready from the start of the process; the
 // step stays so the order of the set-up reads as it runs.
 static void report_lock_setup() {}
@@ -42,8 +30,8 @@ void engine_init() {
   engine_initialised = true;
   resources_book_reset();
   trans_setup();
-  thread_caches_setup();
-  eval_tables_setup();
+  eval_thread_caches_build();
+  eval_tables_build();
   options_changed = true;  // the first clock-based go gets the extra time factor
   report_lock_setup();
   quit_threads = false;
@@ -84,7 +72,7 @@ void resources_book_reset() {}
 void resources_threads_changed() {
   // Follows the steps of the set-up for the new count; threads that already
   // exist stay, none are ended when the count shrinks.
-  thread_caches_setup();
+  eval_thread_caches_build();
   helper_threads_create();
 }
 

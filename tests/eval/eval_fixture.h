@@ -22,12 +22,8 @@ inline void eval_test_setup() {
   test_init_tables();
   option_init_defaults();
   thread_count = 1;
-  pawn_tables_reset();
-  pawn_tables_alloc();
-  material_tables_reset();
-  material_tables_alloc();
-  eval_init_pst();
-  eval_init_tables();
+  eval_thread_caches_build();
+  eval_tables_build();
 }
 
 // Sets one option and recomputes what depends on it, as setoption does.
