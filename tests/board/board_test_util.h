@@ -17,18 +17,9 @@
 #include "support/test_support.h"
 
 // Positions are large (the key stack); keep them off the test's stack.
-inline std::unique_ptr<Position> make_position(const char* fen) {
-  test_init_tables();
-  auto pos = std::make_unique<Position>();
-  board_from_fen(*pos, fen);
-  return pos;
-}
+inline std::unique_ptr<Position> make_position(const char* fen) { return test_position(fen); }
 
-inline std::string move_text(Move m) {
-  char buf[8];
-  move_to_text(m, buf, sizeof buf);
-  return buf;
-}
+inline std::string move_text(Move m) { return test_move_text(m); }
 
 inline std::vector<std::string> move_texts(const MoveList& list) {
   std::vector<std::string> out;

@@ -32,11 +32,7 @@ inline void eval_test_set_option(const char* name, const char* value) {
   eval_options_changed();
 }
 
-inline std::unique_ptr<Position> position_from(const std::string& fen) {
-  auto pos = std::make_unique<Position>();
-  board_from_fen(*pos, fen.c_str());
-  return pos;
-}
+inline std::unique_ptr<Position> position_from(const std::string& fen) { return test_position(fen.c_str()); }
 
 inline int eval_full(Position& pos) { return eval_position(pos, -VALUE_INFINITE, VALUE_INFINITE, 0); }
 

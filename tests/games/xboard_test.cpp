@@ -26,11 +26,7 @@ const char* const POLYGLOT = "/usr/games/polyglot";
 constexpr int MOVES_PER_GAME = 40;  // full moves, then the test stops the game
 constexpr int START_CENTISECONDS = 1000;
 
-std::string text_of(Move m) {
-  char buf[8];
-  move_to_text(m, buf, sizeof buf);
-  return buf;
-}
+std::string text_of(Move m) { return test_move_text(m); }
 
 // The game as the test sees it: position, legal moves, repetitions.
 struct Game {

@@ -33,11 +33,7 @@ struct RootResult {
 
 class SearchFixture : public ::testing::Test {
  public:
-  static std::string move_text(Move m) {
-    char buf[8];
-    move_to_text(m, buf, sizeof buf);
-    return buf;
-  }
+  static std::string move_text(Move m) { return test_move_text(m); }
 
  protected:
   static void SetUpTestSuite() {

@@ -12,18 +12,9 @@
 #include "shell/options.h"
 #include "support/test_support.h"
 
-inline std::unique_ptr<Position> search_position(const char* fen) {
-  test_init_tables();
-  auto pos = std::make_unique<Position>();
-  board_from_fen(*pos, fen);
-  return pos;
-}
+inline std::unique_ptr<Position> search_position(const char* fen) { return test_position(fen); }
 
-inline std::string text_of(Move m) {
-  char buf[8];
-  move_to_text(m, buf, sizeof buf);
-  return buf;
-}
+inline std::string text_of(Move m) { return test_move_text(m); }
 
 // The move code of a UCI text in pos (castle and en-passant kinds added).
 inline Move move_of(const Position& pos, const char* text) { return move_from_text(pos, text); }

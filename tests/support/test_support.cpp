@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "board/move.h"
 #include "shell/poll.h"
 #include "shell/startup.h"
 
@@ -33,6 +34,19 @@ const bool input_reading_off = [] {
 void test_init_tables() {
   static std::once_flag once;
   std::call_once(once, [] { startup_init_tables(); });
+}
+
+std::unique_ptr<Position> test_position(const char* fen) {
+  test_init_tables();
+  auto pos = std::make_unique<Position>();
+  board_from_fen(*pos, fen);
+  return pos;
+}
+
+std::string test_move_text(Move m) {
+  char buf[8];
+  move_to_text(m, buf, sizeof buf);
+  return buf;
 }
 
 std::string test_data_path(const std::string& name) { return std::string(TW_TEST_DATA_DIR) + "/" + name; }

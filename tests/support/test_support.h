@@ -9,8 +9,15 @@
 #include <thread>
 #include <vector>
 
+#include "board/position.h"
+
 // Builds the engine's static tables once per test process.
 void test_init_tables();
+// A position from FEN, on the heap: the record is large (the key stack) and
+// stays off the test's stack. Builds the tables first.
+std::unique_ptr<Position> test_position(const char* fen);
+// The UCI text of a move code ("e2e4", "e7e8q", "null").
+std::string test_move_text(Move m);
 // Path of a file in tests/data.
 std::string test_data_path(const std::string& name);
 
