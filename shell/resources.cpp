@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "book/book.h"
 #include "egbb/egbb.h"
 #include "eval/eval.h"
 #include "eval/weights.h"
@@ -64,10 +65,7 @@ void resources_ordering_reset() { sort_reset_tables(); }
 
 void resources_eval_weights() { eval_options_changed(); }
 
-// The book step: book_close (close the book, reopen "BookFile" when
-// "OwnBook" is on, re-read "Max Book Moves") is called here once the book
-// file reader exists; until then there is no book to open.
-void resources_book_reset() {}
+void resources_book_reset() { book_close(); }
 
 void resources_threads_changed() {
   // Follows the steps of the set-up for the new count; threads that already

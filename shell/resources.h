@@ -31,7 +31,8 @@ void resources_trans_clear();
 void resources_ordering_reset();
 // Pawn-structure weight and evaluation weights from their options.
 void resources_eval_weights();
-// book_close: closes the book and reopens "BookFile" when "OwnBook" is on.
+// book_close: closes the book, reopens "BookFile" when "OwnBook" is on and
+// re-reads "Max Book Moves".
 void resources_book_reset();
 // "Number of Threads" changed: per-thread caches anew, missing helper threads.
 void resources_threads_changed();

@@ -52,7 +52,10 @@ void search() {
     return;
   }
 
-  if (option_get_bool("OwnBook") && !search_limits.infinite_or_ponder.load()) {
+  // The book answers a timed search only: analysis (infinite) and pondering
+  // want the engine's own view. "Max Book Moves" ends it at that ply.
+  if (option_get_bool("OwnBook") && !search_limits.infinite_or_ponder.load() &&
+      book_ply_allowed(game_move_count)) {
     Move m = book_move(root_position);
     if (m != MOVE_NONE) {
       play_book_move(m);
