@@ -18,6 +18,10 @@ int book_max_moves = 30;
 namespace {
 
 constexpr long ENTRY_SIZE = 16;
+// The stream reads one record at a time: a probe touches a few records far
+// apart, so a larger buffer would only read bytes that are never used, and a
+// file changed on disk is seen as it is now.
+char stream_buffer[ENTRY_SIZE];
 // A book move names only its squares; a legal move matches on those bits.
 constexpr Move SQUARES_MASK = 0x0FFF;
 
@@ -42,6 +46,7 @@ void book_open(const char* name) {
   book_entry_count = 0;
   book_file = platform_open_regular_file(name);
   if (book_file == nullptr) return;
+  std::setvbuf(book_file, stream_buffer, _IOFBF, sizeof stream_buffer);
   if (std::fseek(book_file, 0, SEEK_END) != 0) print_error("book_open(): fseek(): %s\n", std::strerror(errno));
   long size = std::ftell(book_file);
   if (size < 0) {
