@@ -10,6 +10,7 @@
 
 #include "board/makemove.h"
 #include "board/move.h"
+#include "board/movegen.h"
 #include "board/position.h"
 #include "support/test_support.h"
 
@@ -85,6 +86,20 @@ inline std::unique_ptr<Position> position_after(const std::vector<std::string>& 
     board_make_move(*pos, move_from_text(*pos, text.c_str()), undo);
   }
   return pos;
+}
+
+}  // namespace book_test
+
+namespace book_test {
+
+// Whether text names a legal move of pos.
+inline bool is_legal_move_text(Position& pos, const std::string& text) {
+  MoveList list;
+  gen_legal(list, pos);
+  Move m = move_from_text(pos, text.c_str());
+  for (int i = 0; i < list.count; i++)
+    if (list.moves[i] == m && test_move_text(m) == text) return true;
+  return false;
 }
 
 }  // namespace book_test
