@@ -184,6 +184,13 @@ TEST_F(BookProtocol, WhenTheBookIsAsked) {
   EXPECT_TRUE(searched(go("position startpos")));
   set("BookFile", "small.bin");
   EXPECT_TRUE(answered_from_book(go("position startpos")));
+
+  // On several threads the book move is the same single answer (the helpers
+  // are not woken), and the next search uses every thread as usual.
+  set("Number of Threads", "4");
+  EXPECT_TRUE(answered_from_book(go("position startpos")));
+  EXPECT_TRUE(searched(go("position startpos moves a2a3 h7h6 h2h3")));
+  EXPECT_TRUE(answered_from_book(go("position startpos moves a2a3")));
   EXPECT_EQ(engine_->stderr_text(), "");
 }
 

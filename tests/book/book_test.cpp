@@ -319,14 +319,25 @@ TEST_F(Book, FileChangedUnderTheOpenBook) {
 TEST_F(Book, UnreadableFileIsNoBook) {
   write_file(path("locked.bin"), book_bytes({{START_KEY, move_code("e2e4"), 1}}));
   ASSERT_EQ(chmod(path("locked.bin").c_str(), 0), 0);
-  if (std::FILE* f = std::fopen(path("locked.bin").c_str(), "rb")) {
-    std::fclose(f);
-    GTEST_SKIP() << "this user reads files without read permission (root): nothing to test";
+  auto check = [&] {
+    use_book(path("locked.bin"));
+    auto start = test_position(START_FEN);
+    return book_file == nullptr && book_move(*start) == MOVE_NONE;
+  };
+  if (geteuid() != 0) {
+    EXPECT_TRUE(check());
+    return;
   }
-  use_book(path("locked.bin"));
-  EXPECT_EQ(book_file, nullptr);
-  auto start = test_position(START_FEN);
-  EXPECT_EQ(book_move(*start), MOVE_NONE);
+  // Root reads files whatever their permission bits say: the check runs in a
+  // child process that first becomes the unprivileged user "nobody".
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+  EXPECT_EXIT(
+      {
+        if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(2);
+        std::_Exit(check() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "")
+      << "as nobody, a file without read permission must be no book";
 }
 
 // ---- Debian's gnuchess-book ----
