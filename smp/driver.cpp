@@ -55,8 +55,9 @@ void search() {
     return;
   }
 
-  // The book answers a timed search only: analysis (infinite) and pondering
-  // want the engine's own view. "Max Book Moves" ends it at that ply.
+  // The book answers a search that must come back with a move; analysis
+  // (infinite) and pondering want the engine's own view. "Max Book Moves"
+  // ends the book at that ply of the game.
   if (option_get_bool("OwnBook") && !search_limits.infinite_or_ponder.load() &&
       book_ply_allowed(game_move_count)) {
     Move m = book_move(root_position);
