@@ -166,31 +166,42 @@ TEST_F(BookProtocol, WhenTheBookIsAsked) {
     EXPECT_FALSE(answered_from_book(lines)) << command;
   }
 
-  // "Max Book Moves" N: the book answers at plies 0 .. N - 1 of the game.
-  set("Max Book Moves", "2");
-  EXPECT_TRUE(answered_from_book(go("position startpos")));
-  EXPECT_TRUE(answered_from_book(go("position startpos moves a2a3")));
-  EXPECT_TRUE(searched(go("position startpos moves a2a3 h7h6")));
-  set("Max Book Moves", "0");
-  EXPECT_TRUE(searched(go("position startpos")));
-  set("Max Book Moves", "30");
-  EXPECT_TRUE(answered_from_book(go("position startpos")));
-
-  // OwnBook off: no book; a missing file: no book.
-  set("OwnBook", "false");
-  EXPECT_TRUE(searched(go("position startpos")));
-  set("OwnBook", "true");
-  set("BookFile", "missing.bin");
-  EXPECT_TRUE(searched(go("position startpos")));
-  set("BookFile", "small.bin");
-  EXPECT_TRUE(answered_from_book(go("position startpos")));
-
-  // On several threads the book move is the same single answer (the helpers
-  // are not woken), and the next search uses every thread as usual.
-  set("Number of Threads", "4");
-  EXPECT_TRUE(answered_from_book(go("position startpos")));
-  EXPECT_TRUE(searched(go("position startpos moves a2a3 h7h6 h2h3")));
-  EXPECT_TRUE(answered_from_book(go("position startpos moves a2a3")));
+  // Options in turn, each followed by positions and whether the book answers.
+  struct Step {
+    const char* option;  // nullptr: keep the options
+    const char* value;
+    const char* position;
+    bool from_book;
+  };
+  const Step steps[] = {
+      // "Max Book Moves" N: the book answers at plies 0 .. N - 1 of the game.
+      {"Max Book Moves", "2", "position startpos", true},
+      {nullptr, nullptr, "position startpos moves a2a3", true},
+      {nullptr, nullptr, "position startpos moves a2a3 h7h6", false},
+      {"Max Book Moves", "0", "position startpos", false},
+      {"Max Book Moves", "30", "position startpos", true},
+      // OwnBook off, or a missing file: no book.
+      {"OwnBook", "false", "position startpos", false},
+      {"OwnBook", "true", "position startpos", true},
+      {"BookFile", "missing.bin", "position startpos", false},
+      {"BookFile", "small.bin", "position startpos", true},
+      // On several threads the book move is the same single answer (the
+      // helpers are not woken), and a search uses every thread as usual.
+      {"Number of Threads", "4", "position startpos", true},
+      {nullptr, nullptr, "position startpos moves a2a3 h7h6 h2h3", false},
+      {nullptr, nullptr, "position startpos moves a2a3", true},
+  };
+  for (const Step& step : steps) {
+    if (step.option != nullptr) set(step.option, step.value);
+    auto lines = go(step.position);
+    std::string what = std::string(step.option ? step.option : "") + " " + (step.value ? step.value : "") + ", " +
+                       step.position;
+    if (step.from_book) {
+      EXPECT_TRUE(answered_from_book(lines)) << what;
+    } else {
+      EXPECT_TRUE(searched(lines)) << what;
+    }
+  }
   EXPECT_EQ(engine_->stderr_text(), "");
 }
 
