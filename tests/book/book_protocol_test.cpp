@@ -63,9 +63,12 @@ class BookProtocol : public ::testing::Test {
       }
     return depth_lines == 1 && move.find(' ') == std::string::npos;
   }
+  // A search reports depths beyond the first (on several threads not every
+  // depth need have its own line, so any of them counts).
   static bool searched(const std::vector<std::string>& lines) {
+    static const std::regex deeper("info (multipv \\d+ )?depth ([2-9]|\\d\\d+)( .*)?");
     for (const std::string& line : lines)
-      if (starts_with(line, "info depth 2 ")) return true;
+      if (std::regex_match(line, deeper)) return true;
     return false;
   }
   TempDir dir_;
