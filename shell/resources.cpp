@@ -50,7 +50,7 @@ void resources_bitbases_load() {
   if (cache_bytes < 0) cache_bytes = 0;
   if (cache_bytes > INT_MAX) cache_bytes = INT_MAX;
   bitbases_loaded = false;
-  if (egbb_load(option_get("Bitbases Path"), static_cast<int>(cache_bytes)) == 1) bitbases_loaded = true;
+  if (bitbase_load(option_get("Bitbases Path"), static_cast<int>(cache_bytes)) == 1) bitbases_loaded = true;
   std::printf(bitbases_loaded ? "EgbbProbe IS Loaded!\n" : "EgbbProbe NOT Loaded!\n");
 }
 

@@ -23,7 +23,7 @@ static void print_banner() {
   std::printf("  Search and threads ......... the Tarnwhistle authors\n");
   std::printf("  Evaluation and tuning ...... the Tarnwhistle authors\n");
   std::printf("  Opening book ............... 16-byte big-endian records, option BookFile\n");
-  std::printf("  Endgame bitbases ........... the external library egbbdll, when present\n");
+  std::printf("  Endgame bitbases ........... egbbso64.so from \"Bitbases Path\", when present\n");
   std::printf("  Debug log .................. vask.log, after \"debug on\"\n");
   std::printf("  Testing .................... everyone who played against it\n");
   std::printf("  Bug reports ................ welcome, with the commands that led there\n");
