@@ -69,6 +69,10 @@ bool kpk_is_draw(Square p, Square w, Square b, int f) {
   // c-file.
   if (square_file(p) != FILE_A) return false;
   if (square_distance(b, SQUARE_A8) <= 1) return true;
+  // Not with a pawn on the seventh and its king behind it: the pawn queens
+  // at once when its side moves, and when the defender moves its king from
+  // c8 may find b7 covered (attacking king on a6) and b8 covered by the pawn.
+  if (pr == RANK_7 && square_rank(w) < pr) return false;
   int r = pr == RANK_2 ? pr + 1 : pr;
   return square_file(w) == FILE_A && square_file(b) == FILE_C && square_rank(b) > r;
 }

@@ -66,6 +66,11 @@ TEST_F(EvalTest, KingAndPawnRulesOnNormalisedSquares) {
   // Rook pawn: the attacking king stuck on the a-file, defender on the c-file.
   EXPECT_TRUE(kpk_is_draw(sq("a4"), sq("a6"), sq("c7"), 0));
   EXPECT_FALSE(kpk_is_draw(sq("a4"), sq("a6"), sq("d7"), 0));
+  // ... but not with the pawn on the seventh and its king behind it: with
+  // its side to move it queens, and with the king on a6 the defender on c8
+  // cannot reach b7 or b8 either.
+  EXPECT_FALSE(kpk_is_draw(sq("a7"), sq("a2"), sq("c8"), 0));
+  EXPECT_FALSE(kpk_is_draw(sq("a7"), sq("a6"), sq("c8"), 1));
   // A pawn on its second rank counts as one square further on.
   EXPECT_FALSE(kpk_is_draw(sq("a2"), sq("a5"), sq("c3"), 0));
   EXPECT_TRUE(kpk_is_draw(sq("a3"), sq("a5"), sq("c4"), 0));
