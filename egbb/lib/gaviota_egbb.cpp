@@ -79,6 +79,13 @@ struct Tables {
 
 Tables tables;
 
+// libgaviotatb 0.4 locks parts of its cache itself, but not enough: with
+// many threads probing while the cache replaces blocks, some answers come
+// out wrong. One lock around each probe makes it safe; the search probes
+// rarely enough (positions of five men or fewer, near the leaves) that the
+// threads seldom wait on it.
+std::mutex probe_lock;
+
 // Gaviota's piece kinds in the order of the interface's codes: king, queen,
 // rook, bishop, knight, pawn.
 constexpr unsigned char GAVIOTA_KIND[6] = {tb_KING, tb_QUEEN, tb_ROOK, tb_BISHOP, tb_KNIGHT, tb_PAWN};
@@ -90,6 +97,7 @@ bool square_ok(int sq) { return sq >= 0 && sq < 64; }
 extern "C" int load_egbb_5men(char* path, int cache_size, int load_options) {
   (void)load_options;
   try {
+    std::lock_guard<std::mutex> lock(probe_lock);
     tables.release();
     if (path == nullptr) return 0;
     const std::vector<Folder> folders = find_folders(path);
@@ -163,8 +171,10 @@ extern "C" int probe_egbb_5men(int side, int white_king, int black_king, int pie
   black_squares[nb] = tb_NOSQUARE, black_kinds[nb] = tb_NOPIECE;
 
   unsigned info = tb_UNKNOWN, plies = 0;
+  std::unique_lock<std::mutex> lock(probe_lock);
   const int ok = tb_probe_hard(side == 0 ? tb_WHITE_TO_MOVE : tb_BLACK_TO_MOVE, tb_NOSQUARE, tb_NOCASTLE,
                                white_squares, black_squares, white_kinds, black_kinds, &info, &plies);
+  lock.unlock();
   if (!ok) return GAVIOTA_EGBB_NOT_FOUND;
   const int win = GAVIOTA_EGBB_WIN - static_cast<int>(plies);
   switch (info) {

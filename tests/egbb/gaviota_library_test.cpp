@@ -196,3 +196,58 @@ TEST_F(GaviotaLibrary, FindsTablesOfOneSchemeInASubfolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every search thread probes at once, without a lock of the engine's. With a
+// cache far smaller than the tables, the threads keep reading and unpacking
+// table blocks at the same time; every answer must still be the one a lone
+// thread gets.
+TEST(BitbaseThreads, ConcurrentProbesGiveTheSerialAnswers) {
+  if (!gaviota_library_available()) GTEST_SKIP() << "libgaviotatb or /usr/share/gaviotatb is not installed";
+  test_init_tables();
+  LibraryEntries lib(gaviota_library_file());
+  ASSERT_NE(lib.load, nullptr);
+  auto folder = gaviota_folder();
+  std::string path = folder->path();
+  ASSERT_EQ(lib.load(path.data(), 256 << 10, 1), 1);
+
+  struct Probe {
+    int side, wk, bk, piece, square;
+  };
+  std::vector<Probe> probes;
+  unsigned seed = 12345;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<unsigned>(n));
+  };
+  const int codes[] = {2, 3, 4, 5, 6, 8, 9, 10, 11, 12};
+  while (probes.size() < 4000) {
+    Probe p{next(2), next(64), next(64), codes[next(10)], next(64)};
+    if (p.wk == p.bk || p.square == p.wk || p.square == p.bk) continue;
+    probes.push_back(p);
+  }
+  std::vector<int> serial(probes.size());
+  for (size_t i = 0; i < probes.size(); i++)
+    serial[i] = lib.probe(probes[i].side, probes[i].wk, probes[i].bk, probes[i].piece, probes[i].square, 0, 0, 0, 0);
+
+  constexpr int THREADS = 4;
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; t++)
+    threads.emplace_back([&, t] {
+      // Each thread walks the list from its own starting point.
+      for (size_t k = 0; k < probes.size(); k++) {
+        const size_t i = (k + static_cast<size_t>(t) * probes.size() / THREADS) % probes.size();
+        const Probe& p = probes[i];
+        if (lib.probe(p.side, p.wk, p.bk, p.piece, p.square, 0, 0, 0, 0) != serial[i]) mismatches++;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  int found = 0;
+  for (int v : serial) found += v != BITBASE_NOT_FOUND;
+  EXPECT_GT(found, 2000);
+}
+
+}  // namespace
