@@ -65,7 +65,9 @@ int perft_main(int argc, char** argv) {
 int tools_main(int argc, char** argv) {
   if (std::strcmp(argv[1], "perft") == 0) return perft_main(argc, argv);
   if (std::strcmp(argv[1], "eval") == 0) return eval_tool_main(argc, argv);
-  if (std::strcmp(argv[1], "bench") == 0) return bench_main(argc > 2 ? std::atoi(argv[2]) : BENCH_DEFAULT_DEPTH);
-  std::fprintf(stderr, "usage: tarnwhistle [perft DEPTH [FEN] | bench [DEPTH] | eval [FEN | --speed [COUNT]]]\n");
+  if (std::strcmp(argv[1], "bench") == 0)
+    return bench_main(argc > 2 ? std::atoi(argv[2]) : BENCH_DEFAULT_DEPTH, argc > 3 ? argv[3] : nullptr);
+  std::fprintf(stderr,
+               "usage: tarnwhistle [perft DEPTH [FEN] | bench [DEPTH [BITBASES_PATH]] | eval [FEN | --speed [COUNT]]]\n");
   return 1;
 }

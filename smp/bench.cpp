@@ -77,11 +77,15 @@ const char* const BENCH_POSITIONS[] = {
 };
 const int BENCH_POSITION_COUNT = sizeof BENCH_POSITIONS / sizeof BENCH_POSITIONS[0];
 
-BenchResult bench_run(int depth) {
+BenchResult bench_run(int depth, const char* bitbase_path) {
   option_init_defaults();
   cpu_count = 1;
   thread_count = 1;
   startup_init_tables();
+  if (bitbase_path != nullptr) {
+    option_set("Bitbases Path", bitbase_path);
+    resources_bitbases_load();
+  }
   search_limits_clear();
   search_clear();
   board_from_fen(root_position, START_FEN);
@@ -117,10 +121,10 @@ BenchResult bench_run(int depth) {
   return result;
 }
 
-int bench_main(int depth) {
+int bench_main(int depth, const char* bitbase_path) {
   if (depth < 1) depth = 1;
   if (depth > MAX_DEPTH - 1) depth = MAX_DEPTH - 1;
-  BenchResult r = bench_run(depth);
+  BenchResult r = bench_run(depth, bitbase_path);
   uint64_t time_ms = r.time_ms > 0 ? r.time_ms : 1;
   std::printf("\n===========================\n");
   std::printf("Total time (ms) : %" PRIu64 "\n", r.time_ms);

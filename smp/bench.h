@@ -22,8 +22,10 @@ struct BenchResult {
 // Sets up the engine for a one-thread search with the default options
 // (tables, option defaults, resources), searches every bench position to
 // depth and returns the node total and the time taken. The search's own
-// info and bestmove lines go to standard output as usual.
-BenchResult bench_run(int depth);
+// info and bestmove lines go to standard output as usual. The bench runs
+// without bitbases unless bitbase_path names a folder to load them from
+// (the signature is the count without them).
+BenchResult bench_run(int depth, const char* bitbase_path = nullptr);
 // bench_run, then the summary lines "Total time (ms) : T",
 // "Nodes searched  : N" and "Nodes/second    : X".
-int bench_main(int depth);
+int bench_main(int depth, const char* bitbase_path = nullptr);

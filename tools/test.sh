@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-packages=(cmake g++ libgtest-dev googletest stockfish polyglot gnuchess-book)
+packages=(cmake g++ libgtest-dev googletest stockfish polyglot gnuchess-book gaviotatb libgaviotatb-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
