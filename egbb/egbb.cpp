@@ -64,6 +64,10 @@ int bitbase_load(const char* path, int cache_bytes) {
 bool bitbase_probe_position(const Position& pos, int& value) {
   const BitbaseProbeFn probe = bitbase_probe.load(std::memory_order_relaxed);
   if (probe == nullptr || pos.piece_total > 5) return false;
+  // The interface has no en-passant square and no castle rights: a table
+  // answer for such a position could miss the one capture or castle that
+  // changes the result, so it is not asked.
+  if (pos.ep_square != SQUARE_NONE || pos.castle_flags != 0) return false;
   // White's pieces after the king, White's pawns, then Black's the same way.
   int piece[3] = {0, 0, 0}, square[3] = {0, 0, 0};
   int n = 0;

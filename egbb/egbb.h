@@ -56,4 +56,6 @@ int bitbase_load(const char* path, int cache_bytes);
 struct Position;
 // Probes the bitbases for pos (at most five men). Returns true and sets value
 // (side to move's view, 0 = draw) when the library knows the position.
+// Positions with an en-passant square or castle rights are not probed: the
+// interface cannot pass them.
 bool bitbase_probe_position(const Position& pos, int& value);

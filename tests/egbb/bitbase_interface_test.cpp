@@ -123,12 +123,16 @@ TEST_F(BitbaseInterface, AnswersAreFoundUnlessNotFound) {
     EXPECT_EQ(found, r.found) << r.answer;
     EXPECT_EQ(value, r.answer);
   }
-  // Six men are never asked for.
-  const int before = probe_calls();
-  auto pos = test_position("8/8/8/3k4/8/8/8/QRB1K1N1 w - - 0 1");
-  int value = 0;
-  EXPECT_FALSE(bitbase_probe_position(*pos, value));
-  EXPECT_EQ(probe_calls(), before);
+  // Never asked for: six men; an en-passant capture or a castle the
+  // interface cannot express.
+  for (const char* fen : {"8/8/8/3k4/8/8/8/QRB1K1N1 w - - 0 1", "8/8/8/3k4/3pP3/8/8/4K3 b - e3 0 1",
+                          "8/8/8/3k4/8/8/8/4K2R w K - 0 1"}) {
+    const int before = probe_calls();
+    auto pos = test_position(fen);
+    int value = 0;
+    EXPECT_FALSE(bitbase_probe_position(*pos, value)) << fen;
+    EXPECT_EQ(probe_calls(), before) << fen;
+  }
 }
 
 // A failed load leaves the engine without a library: the probe answers
