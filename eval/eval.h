@@ -66,14 +66,14 @@ constexpr int TEMPO_ENDGAME = 10;
 
 inline int eval_interpolate(int op, int eg, int phase) { return (op * (256 - phase) + eg * phase) / 256; }
 
-// Static score for the side to move; alpha and beta are the caller's window
-// (a PV window when beta > alpha + 1), thread selects the caches.
 // The pawn and material weights from their options, then a zeroed pawn and
 // material table for each of threads 0 .. thread_count - 1.
 void eval_thread_caches_build();
 // The piece-square table and the position weights from their options.
 void eval_tables_build();
 
+// Static score for the side to move; alpha and beta are the caller's window
+// (a PV window when beta > alpha + 1), thread selects the caches.
 int eval_position(Position& pos, int alpha, int beta, ThreadId thread);
 // The same evaluation, filling trace as it goes.
 int eval_position_trace(Position& pos, int alpha, int beta, ThreadId thread, EvalTrace& trace);

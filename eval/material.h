@@ -6,10 +6,10 @@
 // small endgames the engine knows (recog), draw hints, per-colour flags for
 // king danger and pawn endings, and per colour a win-chance multiplier in
 // sixteenths that damps the final score of a side that cannot realistically
-// win. The record is cached per search thread under the material key; since
-// it depends on the option weights too, a setoption leaves stale records
-// behind until they are replaced, which is accepted (options change between
-// games, not during a search).
+// win. The record is cached per search thread under the material key. It
+// depends on the option weights too, so a setoption that changes a weight
+// clears every table (material_tables_clear): a stale record would make a
+// position's score depend on which positions were evaluated before.
 #pragma once
 
 #include <cstdint>

@@ -73,7 +73,7 @@ void gen_quiet_checks(MoveList& list, Position& pos) {
   const int fwd = PAWN_FORWARD[us];
   const Piece our_pawn = PAWN_OF[us];
 
-  // 1. Discovered checks: find the lone friendly blockers on our sliders' lines.
+  // Discovered checks: find the lone friendly blockers on our sliders' lines.
   Discoverer disc[16];
   int disc_count = 0;
   for (const int* s = pos.piece_list[us] + 1; *s; s++) {
@@ -120,7 +120,7 @@ void gen_quiet_checks(MoveList& list, Position& pos) {
     }
   }
 
-  // 2. Direct checks by the pieces that are not discoverers.
+  // Direct checks by the pieces that are not discoverers.
   constexpr int ATTACK_FLAGS = KNIGHT_FLAG | BISHOP_FLAG | ROOK_FLAG;
   for (const int* s = pos.piece_list[us] + 1; *s; s++) {
     Square from = *s;
@@ -142,7 +142,7 @@ void gen_quiet_checks(MoveList& list, Position& pos) {
     }
   }
 
-  // 3. Pawn pushes onto the two squares from which a pawn attacks the king.
+  // Pawn pushes onto the two squares from which a pawn attacks the king.
   for (Square t : {K - fwd - 1, K - fwd + 1}) {
     if (pos.cells[t] != EMPTY) continue;
     Square one = t - fwd;
@@ -157,7 +157,7 @@ void gen_quiet_checks(MoveList& list, Position& pos) {
     if (m != MOVE_NONE && !list_holds(list, m)) add_move(list, m);
   }
 
-  // 4. Castling whose rook gives the check.
+  // Castling whose rook gives the check.
   MoveList castles;
   castles.count = 0;
   gen_castling(castles, pos);
@@ -165,19 +165,20 @@ void gen_quiet_checks(MoveList& list, Position& pos) {
 }
 
 int qsearch(Position& pos, int alpha, int beta, int depth, int height, ThreadId thread) {
-  // 1. Node bookkeeping and the input poll.
+  // Node bookkeeping and the input poll.
   search_node_enter(thread, height);
 
-  // 2. Draws by the fifty-move rule (a mate on the hundredth half-move still
+  // Draws by the fifty-move rule (a mate on the hundredth half-move still
   // counts) and by repetition.
   if (pos.fifty_count > 100) return 0;
   if (pos.fifty_count == 100 && !attack_is_mated(pos)) return 0;
   if (search_repetition(pos)) return 0;
 
-  // 3. Recognised draws with few men.
+  // Recognised draws with few men.
   if (pos.piece_total <= 4 && endgame_is_recognised_draw(pos, thread)) return 0;
 
-  // 4. Mate-distance bounds.
+  // Mate-distance bounds: no line from here can beat a mate found nearer
+  // the root.
   if (alpha < height - 29998) {
     if (attack_is_mated(pos))
       alpha = alpha > height - VALUE_MATE ? alpha : height - VALUE_MATE;
@@ -190,12 +191,12 @@ int qsearch(Position& pos, int alpha, int beta, int depth, int height, ThreadId 
     if (alpha >= beta) return beta;
   }
 
-  // 5. In check a ply is given back.
+  // In check a ply is given back.
   Checkers checkers = attack_checkers(pos);
   const bool in_check = checkers.count > 0;
   if (in_check) depth += 1;
 
-  // 6. The deepest heights only evaluate.
+  // The deepest heights only evaluate.
   if (height >= SEARCH_HEIGHT_LIMIT) return eval_position(pos, alpha, beta, thread);
 
   const SearchParams& params = search_params[thread];
@@ -204,7 +205,8 @@ int qsearch(Position& pos, int alpha, int beta, int depth, int height, ThreadId 
   const int alpha_entry = alpha;
   const Colour us = pos.side_to_move;
 
-  // 8. Stand pat.
+  // Stand pat: outside check the side to move may keep the static score
+  // (a lone king cornered without a move is stalemated instead).
   if (!in_check) {
     if (pos.piece_count[us] == 1 && lone_king_cornered(pos, us)) return 0;
     int v = eval_position(pos, alpha, beta, thread);
@@ -216,12 +218,16 @@ int qsearch(Position& pos, int alpha, int beta, int depth, int height, ThreadId 
     if (params.delta_pruning) opt = v + params.delta_margin;
   }
 
-  // 9. The picker: evasions, or captures with or without quiet checks.
+  // The picker: evasions, or captures with or without quiet checks.
   SortState sort;
   sort_init_qs(sort, pos, checkers, !in_check && depth >= params.qs_check_limit);
 
   const bool delta_node = params.delta_pruning && beta == alpha_entry + 1 && !in_check;
   for (Move m; (m = sort_next_qs(sort)) != MOVE_NONE;) {
+    // Delta pruning at null-window nodes: a capture that cannot lift the
+    // score to alpha even with the margin is not made. Checks, pawns reaching
+    // the seventh or eighth rank, queen captures and captures of far
+    // advanced pawns may gain more than their material and are exempt.
     if (delta_node) {
       const Square from = move_from_sq(m), to = move_to_sq(m);
       const Piece mover = pos.cells[from];
@@ -257,7 +263,7 @@ int qsearch(Position& pos, int alpha, int beta, int depth, int height, ThreadId 
     }
   }
 
-  // 11. In check without a legal move: mated here.
+  // In check without a legal move: mated here.
   if (best == VALUE_NONE) return height - VALUE_MATE;
   return best;
 }

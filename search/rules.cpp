@@ -64,3 +64,17 @@ int new_depth_scout(int depth, Move m, Position& pos, int mv, ThreadId thread, b
   if (gives_check && check_extends(pos, m, depth, mv, thread)) return depth;
   return depth - 1;
 }
+
+int new_depth_verify(int depth, int height, Move m, Position& pos, int node_type, bool single_reply, int mv,
+                     ThreadId thread) {
+  bool gives_check = false;
+  int new_depth;
+  if (node_type == NODE_PV)
+    new_depth = new_depth_pv(depth, height, m, pos, single_reply, thread, gives_check);
+  else if (single_reply)
+    new_depth = depth;
+  else
+    new_depth = new_depth_scout(depth, m, pos, mv, thread, gives_check);
+  if (new_depth < depth && gives_check && !search_params[thread].tactical) new_depth = depth;
+  return new_depth;
+}

@@ -40,6 +40,12 @@ int new_depth_pv(int depth, int height, Move m, Position& pos, bool single_reply
 // Non-PV use by search_verify: depth when m gives check and is extended, else
 // depth - 1.
 int new_depth_scout(int depth, Move m, Position& pos, int mv, ThreadId thread, bool& gives_check);
+// The depth of m in search_verify's plain move loop (value mv from the
+// picker): the PV rule at PV nodes, the node's depth for a single reply,
+// else the scout check rule; at a positional thread every check is searched
+// at the node's depth, as in the full-width search.
+int new_depth_verify(int depth, int height, Move m, Position& pos, int node_type, bool single_reply, int mv,
+                     ThreadId thread);
 
 // What a non-PV node knows when it decides about its next move. The node
 // keeps one of these for its whole move loop; the rule may raise best_value

@@ -89,20 +89,11 @@ int search_verify(Position& pos, int alpha, int beta, int depth, int height, int
   SortState sort;
   sort_init(sort, pos, checkers, height, hash_move, node_type == NODE_PV, thread);
   const bool single_reply = in_check && sort.list.count == 1;
-  const bool tactical = search_params[thread].tactical;
 
   int best = VALUE_NONE;
   Move child_pv[PV_MAX];
   for (Move m; (m = sort_next(sort, thread)) != MOVE_NONE;) {
-    bool gives_check = false;
-    int new_depth;
-    if (node_type == NODE_PV)
-      new_depth = new_depth_pv(depth, height, m, pos, single_reply, thread, gives_check);
-    else if (single_reply)
-      new_depth = depth;
-    else
-      new_depth = new_depth_scout(depth, m, pos, sort.value, thread, gives_check);
-    if (new_depth < depth && gives_check && !tactical) new_depth = depth;
+    const int new_depth = new_depth_verify(depth, height, m, pos, node_type, single_reply, sort.value, thread);
 
     UndoRecord undo;
     board_make_move(pos, m, undo);
@@ -123,25 +114,35 @@ int search_verify(Position& pos, int alpha, int beta, int depth, int height, int
   return best;
 }
 
+int search_iid(Position& pos, int alpha, int beta, int depth, int height, const Checkers& checkers, Move& move,
+               ThreadId thread) {
+  const int d = depth / 2 > depth - 4 ? depth / 2 : depth - 4;
+  move = MOVE_NONE;
+  int v = search_verify(pos, alpha, beta, d, height, NODE_PV, move, MOVE_NONE, checkers, thread);
+  if (!search_stopped() && v <= alpha)
+    v = search_verify(pos, -VALUE_MATE, beta, d, height, NODE_PV, move, MOVE_NONE, checkers, thread);
+  return v;
+}
+
 int full_search(Position& pos, int alpha, int beta, int depth, int height, int node_type, Move* pv,
                 ThreadId thread) {
   SearchParams& params = search_params[thread];
 
-  // 1-2. The horizon hands over to the quiescence search; quiet checks are
+  // The horizon hands over to the quiescence search; quiet checks are
   // generated one ply longer below PV nodes.
   pv[0] = MOVE_NONE;
   params.qs_check_limit = node_type == NODE_PV ? -params.qs_check_plies : 1 - params.qs_check_plies;
   if (depth <= 0) return qsearch(pos, alpha, beta, 0, height, thread);
 
-  // 3. Node bookkeeping.
+  // Node bookkeeping.
   search_node_enter(thread, height);
 
-  // 4. Draws by rule (a mate on the hundredth half-move still counts).
+  // Draws by rule (a mate on the hundredth half-move still counts).
   if (pos.fifty_count > 100) return 0;
   if (pos.fifty_count == 100 && !attack_is_mated(pos)) return 0;
   if (search_repetition(pos)) return 0;
 
-  // 5. Mate-distance bounds: no line from here can beat a mate found nearer
+  // Mate-distance bounds: no line from here can beat a mate found nearer
   // the root.
   Checkers checkers;
   bool checkers_known = false;
@@ -160,35 +161,17 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
     if (alpha >= beta) return beta;
   }
 
-  // 6. Transposition table: the hash move everywhere, cut-offs off the PV.
+  // Transposition table: the hash move everywhere, cut-offs off the PV.
   Move hash_move = MOVE_NONE;
   TransHit hit;
   if (trans_probe(pos.key, height, hit)) {
     hash_move = hit.move;
-    if (node_type != NODE_PV) {
-      int d = hit.depth, b = hit.bounds;
-      const int stored = value_to_trans(hit.value, height);
-      // A mate bound holds at any depth.
-      if (d < depth) {
-        if (stored < -MATE_THRESHOLD && (b & BOUND_UPPER)) {
-          b = BOUND_UPPER;
-          d = depth;
-        } else if (stored > MATE_THRESHOLD && (b & BOUND_LOWER)) {
-          b = BOUND_LOWER;
-          d = depth;
-        }
-      }
-      const bool deep_enough = (params.mixed_multi && !params.tactical) ? d > depth : d >= depth;
-      if (deep_enough) {
-        const int v = hit.value;
-        if (b == BOUND_EXACT) return v;
-        if ((b & BOUND_LOWER) && v >= beta) return v;
-        if ((b & BOUND_UPPER) && v <= alpha) return v;
-      }
-    }
+    if (node_type != NODE_PV && trans_cutoff(hit.depth, hit.bounds, value_to_trans(hit.value, height), hit.value,
+                                             depth, alpha, beta, params.mixed_multi && !params.tactical))
+      return hit.value;
   }
 
-  // 7. Endgames: bitbases, then the recognised draws.
+  // Endgames: bitbases, then the recognised draws.
   if (pos.piece_total <= 5) {
     bool bitbase_found = false;
     if (bitbases_loaded.load(std::memory_order_relaxed)) {
@@ -205,10 +188,10 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
     if (!bitbase_found && endgame_is_recognised_draw(pos, thread)) return 0;
   }
 
-  // 8. The deepest heights only evaluate: the per-height records end here.
+  // The deepest heights only evaluate: the per-height records end here.
   if (height >= SEARCH_HEIGHT_LIMIT) return eval_position(pos, alpha, beta, thread);
 
-  // 9.
+  // The node proper: its checkers and the flags of its height.
   const int alpha_entry = alpha;
   if (!checkers_known) checkers = attack_checkers(pos);
   const bool in_check = checkers.count > 0;
@@ -224,9 +207,9 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
   int perpetual_count = 0, perpetual_limit = 0;
 
   auto store_and_return = [&]() {
-    const int bounds = (best_value > alpha_entry ? BOUND_LOWER : 0) | (best_value < beta ? BOUND_UPPER : 0);
-    trans_store(pos.key, best_move, depth, bounds, value_to_trans(best_value, height));
-    // 17. A long series of safe queen checks is a draw, whatever the table
+    trans_store(pos.key, best_move, depth, search_bound_bits(best_value, alpha_entry, beta),
+                value_to_trans(best_value, height));
+    // A long series of safe queen checks is a draw, whatever the table
     // keeps.
     if (perpetual_count > 0 && perpetual_count >= perpetual_limit && best_value > 0 &&
         best_value <= MATE_THRESHOLD - 1)
@@ -234,9 +217,8 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
     return best_value;
   };
 
-  // 10. Null move, verified at high depth.
-  if (!in_check && node_type != NODE_PV && depth >= 2 && pos.piece_count[us] >= 2 && beta >= -MATE_THRESHOLD &&
-      beta <= MATE_THRESHOLD) {
+  // Null move, verified at high depth.
+  if (null_move_allowed(in_check, node_type, depth, pos.piece_count[us], beta)) {
     NullUndo null_undo;
     Move null_pv[PV_MAX];
     board_make_null(pos, null_undo);
@@ -246,7 +228,7 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
     if (search_stopped()) return v;
     if (v >= beta) {
       if (depth <= 5) {
-        best_value = v < NULL_VALUE_CAP ? v : NULL_VALUE_CAP;
+        best_value = null_move_value(v);
         best_move = MOVE_NONE;
         return store_and_return();
       }
@@ -266,20 +248,17 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
     }
   }
 
-  // 11. Internal iterative deepening finds a first move for a PV node.
+  // Internal iterative deepening finds a first move for a PV node.
   if (node_type == NODE_PV && hash_move == MOVE_NONE && depth >= 3) {
-    const int d = depth / 2 > depth - 4 ? depth / 2 : depth - 4;
     Move m = MOVE_NONE;
-    int v = search_verify(pos, alpha, beta, d, height, NODE_PV, m, MOVE_NONE, checkers, thread);
-    if (!search_stopped() && v <= alpha)
-      v = search_verify(pos, -VALUE_MATE, beta, d, height, NODE_PV, m, MOVE_NONE, checkers, thread);
+    const int v = search_iid(pos, alpha, beta, depth, height, checkers, m, thread);
     if (search_stopped()) return v;
     hash_move = m;
     ply.in_check[height] = in_check;
     ply.safe_check[height] = false;
   }
 
-  // 12. The perpetual-check rule.
+  // The perpetual-check rule.
   if (in_check) {
     const bool test = node_type == NODE_PV || height <= 4 || !ply.safe_check[height - 2] ||
                       (height >= 8 && ply.in_check[height - 2] && ply.in_check[height - 4] &&
@@ -300,12 +279,12 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
     }
   }
 
-  // 13. The move picker.
+  // The move picker.
   SortState sort;
   sort_init(sort, pos, checkers, height, hash_move, node_type == NODE_PV, thread);
   const bool single_reply = in_check && sort.list.count == 1;
 
-  // 14. The move loop.
+  // The move loop.
   Move searched[MOVE_LIST_SIZE];
   bool fail_high[MOVE_LIST_SIZE];
   int moves_searched = 0, best_index = -1;
@@ -319,7 +298,7 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
     int new_depth;
     bool reduced = false;
 
-    // a. Extensions, reductions and pruning.
+    // Extensions, reductions and pruning.
     if (node_type != NODE_PV) {
       node.alpha = alpha;
       node.beta = beta;
@@ -334,7 +313,8 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
       reduced = pv_reduce(depth, moves_searched, in_check, pos, m, mv, thread, new_depth);
     }
 
-    // b-c. Search the child.
+    // Search the child: a null window first for the later moves of a PV
+    // node, and a reduced move that fails high once more at its full depth.
     const int slot = moves_searched < MOVE_LIST_SIZE ? moves_searched : MOVE_LIST_SIZE - 1;
     fail_high[slot] = false;
     UndoRecord undo;
@@ -352,13 +332,13 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
       v = -full_search(pos, -beta, -alpha, new_depth + 1, height + 1, node_type, child_pv, thread);
     if (v >= beta) fail_high[slot] = true;
 
-    // d-e.
     board_unmake_move(pos, m, undo);
     searched[slot] = m;
     moves_searched = slot + 1;
+    // An interrupted search proves nothing: unwind without storing.
     if (search_stopped()) return v;
 
-    // f-g. Best so far, cut-off, and the fail-high rule of PV nodes.
+    // Best so far, cut-off, and the fail-high rule of PV nodes (WSD).
     if (v > best_value) {
       best_value = v;
       if (node_type == NODE_PV) pv_join(pv, m, child_pv);
@@ -367,8 +347,8 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
         best_move = m;
         best_index = slot;
         if (v >= beta) {
-          if (node_type == NODE_PV && params.wsd && v < 175) {
-            alpha = beta - 2;
+          if (node_type == NODE_PV && params.wsd && wsd_doubts_fail_high(v)) {
+            alpha = wsd_alpha(beta);
             wsd_mode = true;
             continue;
           }
@@ -376,29 +356,20 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
         }
       }
     }
-    if (wsd_mode && v <= beta - 175) break;
+    if (wsd_mode && wsd_gives_up(v, beta)) break;
   }
 
-  // 15. No legal move: mate or stalemate.
+  // No legal move: mate or stalemate.
   if (best_value == VALUE_NONE) return in_check ? height - VALUE_MATE : 0;
 
+  // A quiet best move becomes a killer and gains history; after a cut-off
+  // the success counters learn from every quiet move searched.
   if (best_move != MOVE_NONE && sort_is_quiet(best_move, pos)) {
     history_good(best_move, pos, depth, height, thread);
-    if (best_value >= beta) {
-      const int failure_inc = root_full_window[thread] ? node_type : 1;
-      for (int i = 0; i < best_index; i++) {
-        const Move q = searched[i];
-        if (!sort_is_quiet(q, pos)) continue;
-        if (fail_high[i])
-          history_success(q, pos, 1, thread);
-        else
-          history_failure(q, pos, failure_inc, thread);
-      }
-      const int success_inc = node_type == NODE_PV ? 3 * depth : (root_full_window[thread] ? node_type : 1);
-      history_success(best_move, pos, success_inc, thread);
-    }
+    if (best_value >= beta)
+      history_after_cutoff(pos, searched, fail_high, best_index, best_move, depth, node_type, thread);
   }
 
-  // 16-17.
+  // Store, then the perpetual-check adjustment.
   return store_and_return();
 }
