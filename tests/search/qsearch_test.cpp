@@ -123,6 +123,65 @@ TEST_F(QsearchTest, DeltaPruningAtNullWindowNodes) {
   }
 }
 
+TEST_F(QsearchTest, DeltaPruningExemptions) {
+  // Each capture takes a knight or a pawn without check, at a null-window
+  // node whose stand pat is 400 below alpha: stand pat + 50 + 325 (or + 100)
+  // cannot reach alpha, so the capture is pruned unless it is exempt. A pawn
+  // that lands on its seventh rank may promote next and is exempt; on its
+  // sixth it is not. A pawn that has reached the capturer's second rank is
+  // about to promote: taking it is exempt too, on the third rank it is not.
+  struct Case {
+    const char* name;
+    const char* fen;
+    bool pruned;
+  } cases[] = {
+      {"pawn_takes_on_seventh", "7k/3n4/4P3/8/8/8/8/4K3 w - - 0 1", false},
+      {"pawn_takes_on_sixth", "7k/8/3n4/4P3/8/8/8/4K3 w - - 0 1", true},
+      {"black_pawn_takes_on_its_seventh", "7k/8/8/8/8/4p3/3N4/K7 b - - 0 1", false},
+      {"knight_takes_pawn_on_second", "7k/8/8/8/8/8/4p3/2N4K w - - 0 1", false},
+      {"knight_takes_pawn_on_third", "7k/8/8/8/8/4p3/8/3N3K w - - 0 1", true},
+      {"rook_takes_knight", "4k3/8/8/3n4/8/8/8/3RK3 w - - 0 1", true},
+  };
+  for (const auto& c : cases) {
+    Position& pos = prepare(c.fen, 1);
+    ASSERT_FALSE(attack_in_check(pos)) << c.name;
+    const int stand_pat = eval_position(pos, -VALUE_MATE, VALUE_MATE, 0);
+    const int alpha = stand_pat + 400;
+    ASSERT_EQ(eval_position(pos, alpha, alpha + 1, 0), stand_pat) << c.name;
+    search_params[0].qs_check_limit = 1;  // captures only
+    const uint64_t before = thread_states[0].nodes.load();
+    qsearch(pos, alpha, alpha + 1, 0, 0, 0);
+    const uint64_t nodes = thread_states[0].nodes.load() - before;
+    if (c.pruned)
+      EXPECT_EQ(nodes, 1u) << c.name;
+    else
+      EXPECT_GE(nodes, 2u) << c.name;
+  }
+}
+
+TEST_F(QsearchTest, MateDistanceBounds) {
+  // No line can score better than mating at the next height or worse than
+  // being mated at this one: at height h alpha is raised to h - 29998 (when
+  // the side to move is not mated) and beta lowered to 29999 - h, and a
+  // window that closes returns at once.
+  const char* fen = "4k3/8/8/3n4/8/8/8/3RK3 w - - 0 1";
+  struct Case {
+    int height;
+    int alpha, beta;
+    int expected;
+  } cases[] = {
+      {10, -VALUE_MATE, 10 - 29998, 10 - 29998},
+      {6, -VALUE_MATE, 6 - 29998, 6 - 29998},
+      {10, 29999 - 10, VALUE_MATE, 29999 - 10},
+      {3, 29999 - 3, VALUE_MATE, 29999 - 3},
+  };
+  for (const auto& c : cases) {
+    auto [v, nodes] = qs(fen, c.alpha, c.beta, 0, c.height);
+    EXPECT_EQ(v, c.expected) << c.height << " " << c.alpha << " " << c.beta;
+    EXPECT_EQ(nodes, 1u);
+  }
+}
+
 TEST_F(QsearchTest, QuietChecksOnlyInTheFirstPlies) {
   // The only way to win here is the quiet mating check Rd8: the quiescence
   // search sees it only at the depths where it generates quiet checks.

@@ -277,6 +277,30 @@ TEST_F(SortTest, EvasionsInCheckAreScoredAndAllLegal) {
   EXPECT_EQ(got[1].move, "g2f3");
 }
 
+TEST_F(SortTest, EvasionKillersInTheirSlotOrder) {
+  // The knight on d6 checks; all seven replies are quiet king moves. Killer
+  // scores 4 (this height's first), 3 (two plies up, first), 2 (this
+  // height's second), 1 (two plies up, second) put them before the other
+  // quiet evasions (history - 24000), in that order; killers from two plies
+  // up count only from height 3.
+  auto pos = search_position("k7/8/3n4/8/4K3/8/8/8 w - - 0 1");
+  const Move d3 = move_of(*pos, "e4d3"), f3 = move_of(*pos, "e4f3");
+  const Move d4 = move_of(*pos, "e4d4"), e3 = move_of(*pos, "e4e3");
+  set_killers(5, d3, f3);
+  set_killers(3, d4, e3);
+  std::vector<std::string> n = names(pick_all(*pos, 5, MOVE_NONE, false));
+  ASSERT_EQ(n.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(n.begin(), n.begin() + 4),
+            (std::vector<std::string>{"e4d3", "e4d4", "e4f3", "e4e3"}));
+
+  sort_reset_tables();
+  set_killers(2, d3, f3);
+  set_killers(0, d4, e3);
+  n = names(pick_all(*pos, 2, MOVE_NONE, false));
+  EXPECT_EQ(n[0], "e4d3");
+  EXPECT_EQ(n[1], "e4f3");
+}
+
 TEST_F(SortTest, EvasionListLengthIsTheNumberOfLegalReplies) {
   struct Case {
     const char* fen;
