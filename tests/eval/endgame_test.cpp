@@ -32,6 +32,16 @@ TEST_F(EvalTest, EndgameDrawRules) {
       // Rook and pawn against rook: the defending king in front of the pawn.
       {"defender's king in front", "4k3/8/8/4P3/8/8/r7/4K2R w - - 0 1", 1, 1},
       {"defender's king cut off", "k7/8/8/4P3/8/8/r7/4K2R w - - 0 1", 16, 2},
+      // Against a rook in front of a pawn on the seventh: the defending king
+      // on g7 or h7 and its rook behind the pawn hold when the strong king
+      // is far enough from the pawn: 2 steps with the rook on ranks 1 to 3,
+      // 3 steps when it stands higher.
+      {"rook behind, a2, king two away", "R7/P5k1/8/2K5/8/8/r7/8 w - - 0 1", 1, 1},
+      {"rook behind, a3, king two away", "R7/P5k1/8/2K5/8/r7/8/8 w - - 0 1", 1, 1},
+      {"rook behind, a2, king next to the pawn", "R7/P5k1/1K6/8/8/8/r7/8 w - - 0 1", 16, 2},
+      {"rook behind, a4, king two away", "R7/P5k1/8/2K5/r7/8/8/8 w - - 0 1", 16, 2},
+      {"rook behind, a4, king three away", "R7/P5k1/8/3K4/r7/8/8/8 w - - 0 1", 1, 1},
+      {"rook behind, defending king on f7", "R7/P4k2/8/2K5/8/8/r7/8 w - - 0 1", 16, 2},
       // Bishop and pawn against a bishop of the same colour: no rule.
       {"bishops of one colour", "2k2b2/8/8/8/8/8/4PB2/4K3 w - - 0 1", 4, 0},
       // A single pawn blockaded by the king on a square of the colour the

@@ -80,6 +80,35 @@ TEST_F(EvalTest, PassedPawnAgainstBareKing) {
   }
 }
 
+TEST_F(EvalTest, PassedPawnInAQueenEnding) {
+  // King and queen each, and a passed pawn on its fifth rank or beyond: L
+  // gains 5100 / (L + 85). Here the own king stands in front of the pawn
+  // (front occupied, so a = 160 with the king escorting, else 128) and the
+  // black king on a1; endgame = 21 + (F x L + 128) / 256, F = 77 on the
+  // fifth rank, 154 on the sixth, 26 on the fourth.
+  struct Row {
+    const char* what;
+    const char* fen;
+    int opening, endgame;
+  };
+  const Row rows[] = {
+      // L = 128 + 21 x 5 = 233, + 5100 / 318 = 16: 249.
+      {"fifth rank", "7q/8/4K3/4P3/8/3Q4/8/k7 w - - 0 1", 11 + 19, 21 + (77 * 249 + 128) / 256},
+      // A knight more: not a queen ending, L stays 233.
+      {"fifth rank, a knight more", "7q/8/4K3/4P3/8/3Q3N/8/k7 w - - 0 1", 11 + 19, 21 + (77 * 233 + 128) / 256},
+      // Escorted on the sixth: L = 160 + 21 x 6 = 286, + 5100 / 371 = 13.
+      {"sixth rank", "7q/4K3/4P3/8/8/3Q4/8/k7 w - - 0 1", 11 + 38, 21 + (154 * 299 + 128) / 256},
+      // The fourth rank gets nothing: L = 128 + 21 x 4 = 212.
+      {"fourth rank", "7q/8/8/4K3/4P3/3Q4/8/k7 w - - 0 1", 11 + 6, 21 + (26 * 212 + 128) / 256},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EvalTrace t = trace_of(r.fen);
+    EXPECT_EQ(t.side[TERM_PASSED_PAWNS][WHITE].op, r.opening);
+    EXPECT_EQ(t.side[TERM_PASSED_PAWNS][WHITE].eg, r.endgame);
+  }
+}
+
 TEST_F(EvalTest, PassedPawnsOfBothColoursNet) {
   // Mirror images: the two passed pawns cancel exactly.
   EvalTrace t = trace_of("4k3/8/8/1p6/6P1/8/8/4K3 w - - 0 1");

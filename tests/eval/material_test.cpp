@@ -174,6 +174,34 @@ TEST_F(EvalTest, ExchangeBonusGoesToTheSideAheadInPiecesWithMorePawns) {
   EXPECT_EQ(piece_up.endgame, 95 - 530 - 190 - 15);
 }
 
+TEST_F(EvalTest, ExchangeBonusWithTwoKnightsMore) {
+  // A side whose surplus is made of knights while the other side has almost
+  // none (N2: two knights more than the opponent's knights plus one) trades
+  // down less happily. Pieces 345 (minor), 530 (rook); bonus 15.
+  struct Row {
+    const char* what;
+    const char* white;
+    const char* black;
+    int opening, endgame;
+  } rows[] = {
+      // A minor piece up (690 against 345: more than 300 ahead, less than
+      // 500), one pawn more. Knights 2 against 1 is not N2: the bonus.
+      {"two knights against one", "NNPP", "np", 75 + 345 + 15, 95 + 335 + 15},
+      // Against no knight it is N2, and the pawns do not make up for it.
+      {"two knights against a bishop", "NNPP", "bp", 75 + 345, 95 + 335},
+      // 1035 against 875 (more than 100 ahead, up to 300): not N2, the
+      // opponent has fewer pieces, one pawn more: the bonus.
+      {"two knights and bishop against knight and rook", "NNBP", "nr", 75 + 690 - 530 + 15, 95 + 670 - 530 + 15},
+      // N2 (three knights against none) with a pawn lead below two: none.
+      {"three knights against bishop and rook", "NNNP", "br", 75 + 690 - 530, 95 + 670 - 530},
+  };
+  for (const Row& r : rows) {
+    MaterialInfo info = material_of(men_fen(r.white, r.black));
+    EXPECT_EQ(info.opening, r.opening) << r.what;
+    EXPECT_EQ(info.endgame, r.endgame) << r.what;
+  }
+}
+
 TEST_F(EvalTest, MaterialOptionsScaleTheRecord) {
   const std::string fen = men_fen("BBR", "r");  // bishop pair and a surplus of two pieces
   MaterialInfo m = material_of(fen);

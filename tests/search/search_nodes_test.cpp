@@ -1,9 +1,17 @@
-// Node counts of fixed-depth searches. On one thread nothing in the search
-// depends on the clock, so iterative deepening to a fixed depth from a
-// cleared table visits exactly the same nodes on every run and machine. The
-// counts below were recorded from this engine; a change in any of them
-// means the search (or the evaluation, or the move ordering) now behaves
-// differently. If that change is intended, record the new counts here.
+// Node counts of fixed-depth searches: a change detector, not a judge of
+// right and wrong. On one thread nothing in the search depends on the clock,
+// so iterative deepening to a fixed depth from a cleared table visits
+// exactly the same nodes on every run and machine. The counts below were
+// recorded from this engine itself, so they notice any change of the
+// search, the evaluation or the move ordering, but cannot tell a fault from
+// a fix, and they would protect a fault that was present when they were
+// recorded. The rules themselves are held by the tests that know the right
+// answer (search_rules_test, node_rules_test, qsearch_test, sort_test and
+// the evaluation tests).
+//
+// A changed total means: find which rule changed, re-derive what it should
+// do, check that a rule test covers it, and then re-record on purpose, with
+// the reason in the commit. Never just re-record.
 #include "search_fixture.h"
 
 namespace {
