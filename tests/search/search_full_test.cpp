@@ -5,6 +5,7 @@
 
 #include "board/attack.h"
 #include "eval/eval.h"
+#include "search/rules.h"
 #include "search_fixture.h"
 
 namespace {
@@ -174,6 +175,47 @@ TEST_F(FullSearchTest, ZugzwangIsSolvedAtGreaterDepth) {
   EXPECT_GT(tempo.value, 1000);
   ASSERT_FALSE(tempo.pv.empty());
   EXPECT_TRUE(tempo.pv[0] == "d2d4" || tempo.pv[0] == "a2a4") << tempo.pv[0];
+}
+
+TEST_F(FullSearchTest, ReducedMoveThatFailsHighIsSearchedAgainAtFullDepth) {
+  // A scout node at depth 3 of the start position with beta = 300, which no
+  // move reaches. The sixth move handed out is given a success rate below
+  // 16384, so as a late quiet move it is reduced: searched at depth 1
+  // instead of 2. A table entry planted for the position after it claims,
+  // at depth 1 only, that White wins 800 there. The reduced search believes
+  // it and fails high; the rule sends the move back to depth 2, where the
+  // entry is too shallow, the real search finds nothing, and the node fails
+  // low. An entry deep enough for depth 2 is believed both times.
+  const char* fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  for (int entry_depth : {1, 2}) {
+    option_set("Futility Depth", "0");
+    trans_clear();
+    Position& pos = prepare(fen, 3);
+    Checkers checkers = attack_checkers(pos);
+    SortState picker;
+    sort_init(picker, pos, checkers, 0, MOVE_NONE, false, 0);
+    Move m = MOVE_NONE;
+    for (int i = 0; i < 6; i++) m = sort_next(picker, 0);
+    ASSERT_NE(m, MOVE_NONE);
+    sort_tables[0].history_total[history_index(m, pos)] = 4;  // success rate 12288
+    ScoutNode node{3, 299, 300, false, false, 5, -50, false, 0};
+    int new_depth;
+    bool reduced;
+    ASSERT_TRUE(scout_rule(node, pos, m, history_success_value(m, pos, 0), 0, new_depth, reduced));
+    ASSERT_TRUE(reduced);
+    ASSERT_EQ(new_depth, 1);
+
+    UndoRecord undo;
+    board_make_move(pos, m, undo);
+    trans_store(pos.key, MOVE_NONE, entry_depth, BOUND_EXACT, value_to_trans(-800, 1));
+    board_unmake_move(pos, m, undo);
+    Move pv[PV_MAX];
+    const int v = full_search(pos, 299, 300, 3, 0, NODE_SCOUT, pv, 0);
+    if (entry_depth == 1)
+      EXPECT_LT(v, 300) << move_text(m);
+    else
+      EXPECT_EQ(v, 800) << move_text(m);
+  }
 }
 
 TEST_F(FullSearchTest, MateScoreIsStoredRelativeToTheNode) {
