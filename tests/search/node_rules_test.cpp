@@ -50,8 +50,8 @@ TEST_F(NodeRulesTest, NullMoveFailHighIsCappedBelowTheMateScores) {
 
 TEST_F(NodeRulesTest, TableCutOff) {
   // stored is the entry's value relative to the node, value the same value
-  // relative to the root (they differ only for mate scores). Node depth 5,
-  // window (100, 101) unless a case says otherwise.
+  // relative to the root (they differ only for mate scores). The node: depth
+  // 5, window (100, 101).
   const int M = VALUE_MATE - 10;  // a mate score beyond the threshold
   struct Case {
     const char* name;
