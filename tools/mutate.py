@@ -23,6 +23,7 @@ on the processors given by --cpus.
   tools/mutate.py                      # every entry, report on stdout
   tools/mutate.py --only wsd           # entries whose name contains "wsd"
   tools/mutate.py --source DIR         # mutate a copy of another tree
+  tools/mutate.py --work DIR --keep    # keep the scratch build for a rerun
 
 List format: blocks separated by blank lines, lines "name:", "file:", "from:",
 "to:" and optionally "at:" (which occurrence of the from text to change when
@@ -82,9 +83,14 @@ def mutated_text(text, entry):
 
 
 def copy_tree(source, work):
+    """A fresh copy of the sources in work/src; a build in work/build is kept,
+    so a rerun with the same --work builds incrementally."""
+    src = os.path.join(work, "src")
+    if os.path.exists(src):
+        shutil.rmtree(src)
     ignore = shutil.ignore_patterns(".git", "build", "build-*", "__pycache__")
-    shutil.copytree(source, os.path.join(work, "src"), ignore=ignore, symlinks=True)
-    return os.path.join(work, "src")
+    shutil.copytree(source, src, ignore=ignore, symlinks=True)
+    return src
 
 
 def run(cmd, cpus, timeout=None, cwd=None):
