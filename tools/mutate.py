@@ -23,7 +23,7 @@ on the processors given by --cpus.
   tools/mutate.py                      # every entry, report on stdout
   tools/mutate.py --only wsd           # entries whose name contains "wsd"
   tools/mutate.py --source DIR         # mutate a copy of another tree
-  tools/mutate.py --work DIR --keep    # keep the scratch build for a rerun
+  tools/mutate.py --work DIR           # scratch build kept in DIR for a rerun
 
 List format: blocks separated by blank lines, lines "name:", "file:", "from:",
 "to:" and optionally "at:" (which occurrence of the from text to change when
@@ -130,17 +130,18 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--source", default=os.path.dirname(here), help="tree to copy (default: this one)")
     ap.add_argument("--list", default=os.path.join(here, "mutations.txt"))
-    ap.add_argument("--work", help="scratch directory (default: a new one under /tmp)")
+    ap.add_argument("--work", help="scratch directory, kept afterwards (default: a new one under /tmp, removed)")
     ap.add_argument("--only", help="only entries whose name contains this text")
     ap.add_argument("--jobs", type=int, default=6)
     ap.add_argument("--cpus", default="0-5", help="processors for builds and tests ('' for any)")
     ap.add_argument("--timeout", type=int, default=300, help="seconds per test binary")
-    ap.add_argument("--keep", action="store_true", help="keep the scratch directory")
+    ap.add_argument("--keep", action="store_true", help="keep the default scratch directory")
     args = ap.parse_args()
 
     entries = parse_list(args.list)
     if args.only:
         entries = [e for e in entries if args.only in e["name"]]
+    created = args.work is None
     work = args.work or tempfile.mkdtemp(prefix="tw-mutate-")
     os.makedirs(work, exist_ok=True)
     tree = copy_tree(os.path.abspath(args.source), work)
@@ -206,8 +207,8 @@ def main():
             print(f"{verdict:10}  {e['name']}  [{time.time() - started:.0f} s]  {shown}", flush=True)
     finally:
         restore()
-        # The scratch tree is rebuilt unmutated so that a kept copy is usable.
-        if not args.keep:
+        # A directory named with --work is the caller's: it stays.
+        if created and not args.keep:
             shutil.rmtree(work, ignore_errors=True)
 
     print()
