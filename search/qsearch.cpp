@@ -164,6 +164,23 @@ void gen_quiet_checks(MoveList& list, Position& pos) {
   for (int i = 0; i < castles.count; i++) add_castle_if_check(list, castles.moves[i], pos);
 }
 
+int qsearch_delta_gain(const Position& pos, Move m, int opt) {
+  const Colour us = pos.side_to_move;
+  const Square from = move_from_sq(m), to = move_to_sq(m);
+  const Piece mover = pos.cells[from];
+  // An en-passant capture counts as taking a pawn on its to-square.
+  const bool en_passant = move_kind(m) == MOVE_EN_PASSANT;
+  const Piece victim = en_passant ? PAWN_OF[us ^ 1] : pos.cells[to];
+  if (piece_is_pawn(mover) && square_relative_rank(to, us) >= RANK_7) return QS_DELTA_EXEMPT;
+  if (victim != EMPTY) {
+    if (piece_kind[victim] == KIND_QUEEN) return QS_DELTA_EXEMPT;
+    if (piece_is_pawn(victim) && square_relative_rank(to, us) <= RANK_2) return QS_DELTA_EXEMPT;
+  }
+  int gain = opt + (en_passant ? 100 : piece_value[victim]);
+  if (move_is_promotion(m)) gain += piece_value[move_promotion_piece(m)] - 100;
+  return gain;
+}
+
 int qsearch(Position& pos, int alpha, int beta, int depth, int height, ThreadId thread) {
   // Node bookkeeping and the input poll.
   search_node_enter(thread, height);
@@ -223,29 +240,22 @@ int qsearch(Position& pos, int alpha, int beta, int depth, int height, ThreadId 
   sort_init_qs(sort, pos, checkers, !in_check && depth >= params.qs_check_limit);
 
   const bool delta_node = params.delta_pruning && beta == alpha_entry + 1 && !in_check;
+  // A capture that delta pruning would skip without raising best needs no
+  // exchange or legality test: the picker drops it at once.
+  if (delta_node) {
+    sort.delta_best = &best;
+    sort.delta_opt = opt;
+  }
   for (Move m; (m = sort_next_qs(sort)) != MOVE_NONE;) {
     // Delta pruning at null-window nodes: a capture that cannot lift the
     // score to alpha even with the margin is not made. Checks, pawns reaching
     // the seventh or eighth rank, queen captures and captures of far
     // advanced pawns may gain more than their material and are exempt.
     if (delta_node) {
-      const Square from = move_from_sq(m), to = move_to_sq(m);
-      const Piece mover = pos.cells[from];
-      // An en-passant capture counts as taking a pawn on its to-square.
-      const bool en_passant = move_kind(m) == MOVE_EN_PASSANT;
-      const Piece victim = en_passant ? PAWN_OF[us ^ 1] : pos.cells[to];
-      bool exempt = piece_is_pawn(mover) && square_relative_rank(to, us) >= RANK_7;
-      if (!exempt && victim != EMPTY) {
-        if (piece_kind[victim] == KIND_QUEEN) exempt = true;
-        if (piece_is_pawn(victim) && square_relative_rank(to, us) <= RANK_2) exempt = true;
-      }
-      if (!exempt && !move_gives_check(pos, m)) {
-        int gain = opt + (en_passant ? 100 : piece_value[victim]);
-        if (move_is_promotion(m)) gain += piece_value[move_promotion_piece(m)] - 100;
-        if (gain <= alpha) {
-          if (gain > best) best = gain;
-          continue;
-        }
+      const int gain = qsearch_delta_gain(pos, m, opt);
+      if (gain <= alpha && !move_gives_check(pos, m)) {
+        if (gain > best) best = gain;
+        continue;
       }
     }
 

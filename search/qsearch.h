@@ -27,3 +27,9 @@ void add_castle_if_check(MoveList& list, Move m, Position& pos);
 // Colour c has no pawns and its king sits in a corner with no neighbour cell
 // it could step to (empty or enemy-held and not attacked by the enemy).
 bool lone_king_cornered(const Position& pos, Colour c);
+// Delta pruning's optimistic value of a capture or promotion: opt plus what
+// it wins, or QS_DELTA_EXEMPT for the moves delta pruning never skips
+// (promotion pushes, queen captures, captures of pawns on our first ranks).
+// Checks are exempt too; the caller tests them last, as that is dearer.
+constexpr int QS_DELTA_EXEMPT = 2 * VALUE_INFINITE;
+int qsearch_delta_gain(const Position& pos, Move m, int opt);

@@ -97,6 +97,7 @@ int search_verify(Position& pos, int alpha, int beta, int depth, int height, int
 
     UndoRecord undo;
     board_make_move(pos, m, undo);
+    if (new_depth > 0) trans_prefetch(pos.key);
     const int v = -full_search(pos, -beta, -alpha, new_depth, height + 1, node_type, child_pv, thread);
     board_unmake_move(pos, m, undo);
 
@@ -222,6 +223,7 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
     NullUndo null_undo;
     Move null_pv[PV_MAX];
     board_make_null(pos, null_undo);
+    if (depth - 4 > 0) trans_prefetch(pos.key);
     const int v = -full_search(pos, -beta, -beta + 1, depth - 4, height + 1, NODE_AFTER_NULL, null_pv, thread);
     board_unmake_null(pos, null_undo);
     // An interrupted search proves nothing and must not reach the table.
@@ -319,6 +321,7 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
     fail_high[slot] = false;
     UndoRecord undo;
     board_make_move(pos, m, undo);
+    if (new_depth > 0) trans_prefetch(pos.key);
     int v;
     if (node_type != NODE_PV) {
       v = -full_search(pos, -beta, -alpha, new_depth, height + 1, node_type, child_pv, thread);

@@ -103,6 +103,12 @@ struct SortState {
   const Checkers* checkers;
   MoveList list;
   int bad_count;
+  // Quiescence only: when set, captures whose delta-pruning value
+  // (qsearch_delta_gain with delta_opt) is at most *delta_best, and that do
+  // not give check, are skipped unseen; the node would prune them without
+  // effect anyway.
+  const int* delta_best;
+  int delta_opt;
   Move bad_list[MOVE_LIST_SIZE];
 };
 

@@ -105,6 +105,13 @@ void trans_inc_date();
 // True when the key is found; hit then holds its contents. Refreshes the
 // entry's date and hits.
 bool trans_probe(HashKey key, int height, TransHit& hit);
+// Starts loading the cluster of key into the cache. A search calls it as
+// soon as a child's key is known, so the child's probe, a few hundred
+// instructions later, no longer waits for main memory.
+inline void trans_prefetch(HashKey key) {
+  if (trans.entries == nullptr) return;
+  __builtin_prefetch(trans.entries + (static_cast<uint32_t>(key) & trans.mask & ~static_cast<uint32_t>(TRANS_CLUSTER - 1)));
+}
 // value must already be in stored form (value_to_trans).
 void trans_store(HashKey key, Move move, int depth, int bounds, int value);
 // Entries written in this search per mille of the table.
