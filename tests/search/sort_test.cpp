@@ -367,6 +367,32 @@ TEST_F(SortTest, QuiescenceCapturesSkipLosingOnes) {
   for (const Picked& p : got) EXPECT_EQ(p.value, MOVE_VALUE_GOOD);
 }
 
+TEST_F(SortTest, QuiescenceDeltaSkipDropsOnlyCapturesThatCannotRaiseBest) {
+  // Qd4 can take the queen on d8 (never delta-pruned), the knight on g1, and
+  // the pawns on a7 and f4, the last with check (never delta-pruned either).
+  // Nothing is defended, so without the skip all four are played, the queen
+  // first, then the knight, then the pawns in generation order.
+  auto pos = search_position("3q4/p7/7k/8/3Q1p2/8/8/K5n1 w - - 0 1");
+  auto pick = [&](const int* best, int opt) {
+    Checkers checkers = attack_checkers(*pos);
+    SortState s;
+    sort_init_qs(s, *pos, checkers, false);
+    s.delta_best = best;
+    s.delta_opt = opt;
+    std::vector<std::string> out;
+    for (Move m; (m = sort_next_qs(s)) != MOVE_NONE && out.size() < 20;) out.push_back(text_of(m));
+    return out;
+  };
+  EXPECT_EQ(pick(nullptr, 0), (std::vector<std::string>{"d4d8", "d4g1", "d4f4", "d4a7"}));
+  // A pawn (opt + 100) cannot lift best = 200, a knight can.
+  const int two_hundred = 200, four_hundred = 400;
+  EXPECT_EQ(pick(&two_hundred, 0), (std::vector<std::string>{"d4d8", "d4g1", "d4f4"}));
+  // Neither can lift best = 400; the queen capture and the check stay.
+  EXPECT_EQ(pick(&four_hundred, 0), (std::vector<std::string>{"d4d8", "d4f4"}));
+  // The optimistic margin counts: with opt = 350 the pawn reaches 450.
+  EXPECT_EQ(pick(&four_hundred, 350), (std::vector<std::string>{"d4d8", "d4g1", "d4f4", "d4a7"}));
+}
+
 TEST_F(SortTest, QuiescenceChecksAfterCapturesWhenAllowed) {
   // Rxa3 is the capture. The queen checks from h8, c6 and a8 are safe; from
   // h5 and e4 the knight would take her, so those are not played.
