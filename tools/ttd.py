@@ -4,7 +4,7 @@ middlegames, on a given number of threads. Node rate alone can hide work
 that several threads duplicate; the time to reach a depth cannot.
 
     tools/ttd.py [--engine build/tarnwhistle] [--threads 1] [--depth 16]
-                 [--hash 64] [--core-list 6]
+                 [--hash 64] [--core-list 6] [--positions N]
 
 Each position starts from a fresh table (ucinewgame). Prints one line per
 position (wall time from `go` to `bestmove`, and the nodes and nodes/s of
@@ -32,6 +32,7 @@ def main():
     ap.add_argument("--depth", type=int, default=16)
     ap.add_argument("--hash", type=int, default=64)
     ap.add_argument("--core-list", default=None, help="taskset core list, e.g. 6 or 7-14")
+    ap.add_argument("--positions", type=int, default=len(MIDDLEGAMES), help="use the first N middlegames")
     args = ap.parse_args()
 
     cmd = [args.engine]
@@ -60,7 +61,7 @@ def main():
     send(f"setoption name Number of Threads value {args.threads}")
     total_time = 0.0
     total_nodes = 0
-    for fen in MIDDLEGAMES:
+    for fen in MIDDLEGAMES[:args.positions]:
         send("ucinewgame")
         send(f"position fen {fen}")
         send("isready")
