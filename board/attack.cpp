@@ -111,8 +111,10 @@ Checkers attack_checkers(const Position& pos) {
   Colour s = pos.side_to_move, o = s ^ 1;
   Square K = pos.piece_list[s][0];
   auto record = [&](Square sq, int step) {
-    // Only a malformed position has three checkers; two are all an evasion
-    // needs to know (a double check allows king moves only).
+    // Only a malformed position has three or more checkers; the first two
+    // are all an evasion needs to know (more than one allows king moves
+    // only), but the count stays true so that the evasion generator knows
+    // when the step test cannot cover every checking line.
     if (n < 2) {
       ch.squares[n] = sq;
       ch.steps[n] = step;
@@ -135,9 +137,10 @@ Checkers attack_checkers(const Position& pos) {
       record(*f, 0);
     }
   }
-  ch.count = n < 2 ? n : 2;
-  ch.squares[ch.count] = 0;
-  ch.steps[ch.count] = 0;
+  ch.count = n;
+  int end = n < 2 ? n : 2;
+  ch.squares[end] = 0;
+  ch.steps[end] = 0;
   return ch;
 }
 

@@ -29,6 +29,8 @@ extern int piece_attack_class[256];
 extern int king_zone_offsets_table[4][239][4];
 inline const int* king_zone_offsets(int cls, int d) { return king_zone_offsets_table[cls][d + DELTA_OFFSET]; }
 
+// The pieces that give check to the side to move. count is the true number;
+// squares and steps record the first two (a game never has more), then 0.
 struct Checkers {
   int count;
   int squares[3];

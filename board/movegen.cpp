@@ -75,6 +75,17 @@ void gen_pieces(MoveList& list, const Position& pos) {
 
 bool square_attacked_for_castle(const Position& pos, Square sq, Colour by) { return attack_is_attacked(pos, sq, by); }
 
+// Is the king's step from K to to safe once made? (The position is restored.)
+bool king_step_is_safe(Position& pos, Square K, Square to) {
+  Colour us = pos.side_to_move;
+  Move m = static_cast<Move>(move_make(K, to));
+  UndoRecord undo;
+  board_make_move(pos, m, undo);
+  bool safe = !attack_is_attacked(pos, to, us ^ 1);
+  board_unmake_move(pos, m, undo);
+  return safe;
+}
+
 }  // namespace
 
 void gen_castling(MoveList& list, const Position& pos) {
@@ -178,6 +189,11 @@ bool gen_evasions(MoveList& list, const Position& pos, const Checkers& checkers,
     int target = pos.cells[to];
     if (target == EDGE || (target & us_flag)) continue;
     if (legal && attack_is_attacked(pos, to, them)) continue;
+    // With three or more checkers (only a set-up position has them) a
+    // third line may run through the king's square, which neither the step
+    // test above nor the attack test on the current board can see: play the
+    // step out instead.
+    if (checkers.count > 2 && !king_step_is_safe(const_cast<Position&>(pos), K, to)) continue;
     EMIT(move_make(K, to));
   }
   // 2. Only the king can answer a double check.

@@ -101,6 +101,30 @@ void read_castling(Position& pos, FenReader& r) {
   fen_expect(r, ' ');
 }
 
+// The square of a pawn that has just made a double step can be taken en
+// passant only when it is empty, the pawn stands behind it, and a pawn of the
+// side to move stands beside that pawn.
+bool en_passant_applies(const Position& pos, Square target) {
+  Colour us = pos.side_to_move;
+  Square victim = target ^ 16;
+  if (square_relative_rank(target, us) != RANK_6) return false;
+  if (pos.cells[target] != EMPTY || pos.cells[victim] != PAWN_OF[us ^ 1]) return false;
+  return pos.cells[victim - 1] == PAWN_OF[us] || pos.cells[victim + 1] == PAWN_OF[us];
+}
+
+void keep_applicable_rights(Position& pos) {
+  if (pos.ep_square != SQUARE_NONE && (!square_is_on_board(pos.ep_square) || !en_passant_applies(pos, pos.ep_square)))
+    pos.ep_square = SQUARE_NONE;
+  int rights = pos.castle_flags;
+  if (pos.cells[SQUARE_E1] != WHITE_KING) rights &= ~(CASTLE_WHITE_KING | CASTLE_WHITE_QUEEN);
+  if (pos.cells[SQUARE_H1] != WHITE_ROOK) rights &= ~CASTLE_WHITE_KING;
+  if (pos.cells[SQUARE_A1] != WHITE_ROOK) rights &= ~CASTLE_WHITE_QUEEN;
+  if (pos.cells[SQUARE_E8] != BLACK_KING) rights &= ~(CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN);
+  if (pos.cells[SQUARE_H8] != BLACK_ROOK) rights &= ~CASTLE_BLACK_KING;
+  if (pos.cells[SQUARE_A8] != BLACK_ROOK) rights &= ~CASTLE_BLACK_QUEEN;
+  pos.castle_flags = rights;
+}
+
 void read_en_passant(Position& pos, FenReader& r) {
   if (r.peek() == '-') {
     r.advance();
@@ -120,10 +144,7 @@ void read_en_passant(Position& pos, FenReader& r) {
   r.advance();
   if (!ok) return;
   Square target = square_make(letter - 93, digit - 45);
-  Colour us = pos.side_to_move;
-  Square victim = target ^ 16;
-  if (pos.cells[target] != EMPTY || pos.cells[victim] != PAWN_OF[us ^ 1]) return;
-  if (pos.cells[victim - 1] == PAWN_OF[us] || pos.cells[victim + 1] == PAWN_OF[us]) pos.ep_square = target;
+  if (en_passant_applies(pos, target)) pos.ep_square = target;
 }
 
 void read_half_move_clock(Position& pos, FenReader& r) {
@@ -267,6 +288,11 @@ bool board_init_list(Position& pos) {
     pos.pawn_count[c] = np;
   }
 
+  // The men are final now (surplus ones have left the board): the castle
+  // rights and the en-passant square are kept only where they still apply,
+  // so that the key and the FEN written back describe the same position.
+  keep_applicable_rights(pos);
+
   pos.capture_square = 0;
   pos.moved_piece = 0;
   pos.psq_opening = 0;
@@ -296,9 +322,12 @@ bool board_init_list(Position& pos) {
     for (const int* f = pos.piece_list[s]; *f && !attacked; f++) {
       if ((delta_attackers(k - *f) & pos.cells[*f]) && attack_walk(pos, *f, k, delta_step(k - *f))) attacked = true;
     }
+    // The king could be taken at once: no game reaches this, and a search
+    // of it would capture a king and lose track of that side's lists.
     if (attacked) {
       illegal_position();
       ok = false;
+      pos.legal_kings = false;
     }
   }
   return ok;

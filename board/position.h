@@ -39,8 +39,9 @@ struct Position {
   HashKey key;
   HashKey pawn_key;
   HashKey material_key;
-  // False when the position lacks exactly one king per side (or holds men the
-  // lists could not take); such a position must not be searched.
+  // False when the position lacks exactly one king per side, or when the side
+  // to move could take the other king at once (it gives check, or the kings
+  // stand side by side); such a position must not be searched.
   bool legal_kings;
   HashKey key_history[KEY_HISTORY_SIZE];
 };

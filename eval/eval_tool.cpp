@@ -159,7 +159,7 @@ int eval_tool_main(int argc, char** argv) {
   Position* pos = new Position;
   board_from_fen(*pos, fen.c_str());
   if (!pos->legal_kings) {
-    std::fprintf(stderr, "eval: the position needs one king a side\n");
+    std::fprintf(stderr, "eval: the position needs one king a side, and the side to move must not give check\n");
     delete pos;
     return 1;
   }

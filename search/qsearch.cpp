@@ -13,6 +13,10 @@
 
 namespace {
 
+// Plies in check in a row, both sides alternately, after which the
+// quiescence search stops answering checks.
+constexpr int QS_CROSS_CHECK_PLIES = 8;
+
 inline void add_move(MoveList& list, int code) {
   if (list.count < MOVE_LIST_SIZE) list.moves[list.count++] = static_cast<Move>(code);
 }
@@ -216,6 +220,19 @@ int qsearch(Position& pos, int alpha, int beta, int depth, int height, ThreadId 
   // The deepest heights only evaluate.
   if (height >= SEARCH_HEIGHT_LIMIT) return eval_position(pos, alpha, beta, thread);
 
+  // In check every evasion is searched and the ply is given back, so a line
+  // of checks answered by counter-checks (queens cross-checking) would
+  // never come to an end before the height limit, and the tree grows with
+  // every such ply. After QS_CROSS_CHECK_PLIES plies in check in a row the
+  // static evaluation stands instead.
+  PlyRecord& ply = ply_records[thread];
+  ply.in_check[height] = in_check;
+  if (in_check && height >= QS_CROSS_CHECK_PLIES) {
+    bool chain = true;
+    for (int h = height - QS_CROSS_CHECK_PLIES + 1; h < height && chain; h++) chain = ply.in_check[h];
+    if (chain) return eval_position(pos, alpha, beta, thread);
+  }
+
   const SearchParams& params = search_params[thread];
   int best = VALUE_NONE;
   int opt = VALUE_MATE;
@@ -263,6 +280,8 @@ int qsearch(Position& pos, int alpha, int beta, int depth, int height, ThreadId 
     board_make_move(pos, m, undo);
     int v = -qsearch(pos, -beta, -alpha, depth - 1, height + 1, thread);
     board_unmake_move(pos, m, undo);
+    // A stopped search unwinds at once; its values are not used.
+    if (search_stopped()) return v;
 
     if (v > best) {
       best = v;

@@ -112,10 +112,12 @@ struct SortState {
   Move bad_list[MOVE_LIST_SIZE];
 };
 
-// A quiet move: no promotion or en passant, nothing on the to-square.
+// A quiet move: no promotion, nothing on the to-square. An en-passant capture
+// lands on an empty square and so counts as quiet here: it can become a
+// killer and earn history like any other move that took no man on its
+// destination.
 inline bool sort_is_quiet(Move m, const Position& pos) {
-  int kind = m & MOVE_KIND_MASK;
-  return kind != MOVE_PROMOTION && kind != MOVE_EN_PASSANT && pos.cells[square_from_64[m & 63]] == EMPTY;
+  return (m & MOVE_KIND_MASK) != MOVE_PROMOTION && pos.cells[square_from_64[m & 63]] == EMPTY;
 }
 
 // Index of a move into the history tables, taken before the move is made.

@@ -30,7 +30,9 @@ bool input_available() {
 
 void search_status_report(ThreadId thread) {
   bool main = main_phase.load(std::memory_order_relaxed);
-  if (main) search_time_update(thread);
+  // The clock is read in every phase: the time limits below must hold in
+  // the one-ply pre-search as well.
+  search_time_update(thread);
   if (thread != 0) return;
   const ThreadState& ts = thread_states[0];
   SearchInfo& info = search_info[0];

@@ -43,7 +43,9 @@ int perft_main(int argc, char** argv) {
   uint64_t start = platform_time_ms();
   uint64_t total = 0;
   MoveList list;
-  gen_legal(list, pos);
+  list.count = 0;
+  // Depth 0 counts the position itself and has no root moves to divide by.
+  if (depth > 0) gen_legal(list, pos);
   for (int i = 0; i < list.count; i++) {
     UndoRecord undo;
     board_make_move(pos, list.moves[i], undo);

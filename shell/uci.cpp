@@ -206,6 +206,8 @@ static void compact_key_history(Position& pos) {
 static bool play_game_move(Position& pos, Move m) {
   if (!pos.legal_kings || m == MOVE_NONE) return false;
   if (!move_is_pseudo_legal(m, pos) || !move_is_legal(m, pos)) return false;
+  // A king is never taken: the move before would have been illegal.
+  if (piece_kind[pos.cells[move_to_sq(m)]] == KIND_KING) return false;
   if (move_kind(m) == MOVE_CASTLE && attack_in_check(pos)) return false;
   Colour mover = pos.side_to_move;
   UndoRecord undo;

@@ -43,13 +43,22 @@ void play_book_move(Move m) {
 }  // namespace
 
 void search() {
+  // Every thread's clock runs from here, so that a fixed move time counts
+  // from the first node, the pre-search included.
+  for (int t = 0; t < thread_count; t++) {
+    search_timer_start(thread_states[t].timer);
+    search_time_update(t);
+  }
   multipv_last = multipv_last_from_option();
   last_complete_depth.store(1, RELAXED);
   last_complete_depth_tactical.store(1, RELAXED);
   for (int t = 0; t < thread_count; t++) thread_depth[t].store(1, RELAXED);
 
   if (!root_position.legal_kings) {
-    print_error("search(): the position does not have exactly one king per side; not searched\n");
+    if (root_position.type_count[INDEX_WK] == 1 && root_position.type_count[INDEX_BK] == 1)
+      print_error("search(): the side to move gives check; not searched\n");
+    else
+      print_error("search(): the position does not have exactly one king per side; not searched\n");
     root_moves.count = 0;
     search_roots[0].list.count = 0;
     return;

@@ -219,7 +219,6 @@ void search_smp(ThreadId thread) {
   SearchInfo& global = search_info[0];
 
   ts.position = root_position;
-  search_timer_start(ts.timer);
   sort_reset_thread(thread);
   search_params_load(ts.position, thread);
   const bool tactical = search_params[thread].tactical;

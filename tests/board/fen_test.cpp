@@ -75,7 +75,8 @@ TEST(Fen, IllegalPositionsAreReportedAndKept) {
       {"8/8/8/8/8/8/8/8 w - - 0 1", 2, false},                 // no king on either side
       {"4k3/8/8/8/8/8/8/4K2K w - - 0 1", 1, false},            // two white kings
       {"4k3/8/8/8/8/8/3Q4/4K3 w - - 0 1", 0, true},
-      {"4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1", 1, true},            // side to move gives check
+      {"4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1", 1, false},           // side to move gives check
+      {"3kK3/8/8/8/8/8/3P1r2/5b2 w - - 0 1", 1, false},        // kings side by side
       {"P3k3/8/8/8/8/8/8/4K3 w - - 0 1", 1, true},             // pawn on the eighth rank
   };
   for (const Case& c : cases) {

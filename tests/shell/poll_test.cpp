@@ -20,7 +20,7 @@ class PollTest : public ::testing::Test {
     thread_count = 2;
     search_clear();
     search_limits_clear();
-    main_phase = false;  // elapsed stays as the test sets it
+    main_phase = false;
     last_best_was_mate = false;
     // The test's own standard input must not be read as commands.
     search_poll_read_input(false);
@@ -33,6 +33,16 @@ class PollTest : public ::testing::Test {
     thread_count = 1;
   }
 };
+
+// The poll reads the thread's clock in every phase: stop the timer at the
+// given reading, so that the poll sees exactly that much time elapsed.
+void set_clock(ThreadId t, double seconds) {
+  SearchTimer& timer = thread_states[t].timer;
+  timer.running = false;
+  timer.acc_real = seconds;
+  timer.acc_cpu = 0.0;
+  thread_states[t].elapsed = seconds;
+}
 
 struct TimeCase {
   const char* what;
@@ -76,7 +86,7 @@ TEST_F(PollTest, TimeRulesAndStopRequests) {
     mate_found = c.mate_found;
     last_best_was_mate = c.last_best_was_mate;
     const ThreadId t = 1;
-    thread_states[t].elapsed = c.elapsed;
+    set_clock(t, c.elapsed);
     search_roots[t].bad = c.bad;
     search_roots[t].cur_depth = c.cur_depth;
     search_roots[t].cur_index = c.cur_index;
@@ -96,7 +106,7 @@ TEST_F(PollTest, AFlagSetEarlierStopsOnceTheLimitIsLifted) {
   search_limits.time_extended = 1.0;
   search_limits.time_max = 2.0;
   search_limits.infinite_or_ponder = true;
-  thread_states[1].elapsed = 3.0;
+  set_clock(1, 3.0);
   search_poll(1);
   EXPECT_TRUE(search_roots[1].flag.load());
   EXPECT_FALSE(search_info[0].stop.load());
