@@ -539,3 +539,27 @@ TEST_F(SortTest, ResetRestoresStartValuesForEveryThread) {
   EXPECT_EQ(sort_tables[0].history_hit[history_index(m, *pos)], 3);
   EXPECT_EQ(sort_tables[0].history_total[history_index(m, *pos)], 3);
 }
+
+TEST(SortQuiet, QuietMeansNoPromotionAndAnEmptyToSquare) {
+  test_init_tables();
+  auto pos = test_position("r3k3/1P6/8/3pP2n/8/8/8/4K2R w K d6 0 1");
+  struct Case { const char* move; bool quiet; };
+  const Case cases[] = {
+      {"e5d6", true},    // en passant: nothing stands on the to-square
+      {"e5e6", true},
+      {"e1g1", true},    // castling
+      {"h1h5", false},   // takes the knight
+      {"b7a8q", false},  // capture and promotion
+      {"b7b8q", false},  // promotion onto an empty square
+  };
+  for (const Case& c : cases) {
+    Move m = move_from_text(*pos, c.move);
+    ASSERT_NE(m, MOVE_NONE) << c.move;
+    EXPECT_EQ(sort_is_quiet(m, *pos), c.quiet) << c.move;
+  }
+  // So an en-passant capture that refutes a move becomes a killer.
+  resources_ordering_reset();
+  Move ep = move_from_text(*pos, "e5d6");
+  history_good(ep, *pos, 4, 3, 0);
+  EXPECT_EQ(sort_tables[0].killers[3][0], ep);
+}
