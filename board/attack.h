@@ -40,7 +40,10 @@ struct Checkers {
 void attack_init();
 
 // Does the walk from a towards b with step s reach b over empty squares only?
+// Without a step there is no walk (the delta tables give 0 for squares on no
+// common line); the EDGE border stops every other walk that misses b.
 inline bool attack_walk(const Position& pos, Square a, Square b, int s) {
+  if (s == 0) return false;
   for (Square x = a + s; x != b; x += s)
     if (pos.cells[x] != EMPTY) return false;
   return true;
