@@ -213,20 +213,21 @@ std::string random_playout_fen(std::mt19937& rng) {
   return text;
 }
 
-int soak_count() {
-  const char* env = std::getenv("TW_HOSTILE_SOAK_COUNT");
+int env_number(const char* name, int fallback) {
+  const char* env = std::getenv(name);
   int n = env ? std::atoi(env) : 0;
-  return n > 0 ? n : 24;
+  return n > 0 ? n : fallback;
 }
 
 // Each position is searched with go depth 4 and with go movetime 50. The
 // answer must be a legal move of the position as the engine's own library
 // reads it, or 0000 when it has none (or may not be searched); a depth
 // search that runs long must still obey stop. TW_HOSTILE_SOAK_COUNT sets
-// the number of positions (tools/hostile_soak.sh runs thousands).
+// the number of positions (tools/hostile_soak.sh runs thousands) and
+// TW_HOSTILE_SOAK_SEED the random series.
 TEST_F(Hostile, RandomPositionsGiveLegalAnswers) {
-  std::mt19937 rng(20261222);
-  const int count = soak_count();
+  std::mt19937 rng(static_cast<unsigned>(env_number("TW_HOSTILE_SOAK_SEED", 20261222)));
+  const int count = env_number("TW_HOSTILE_SOAK_COUNT", 24);
   int slow = 0;
   for (int i = 0; i < count; i++) {
     std::string fen = i % 2 ? random_board_fen(rng, i % 4 == 1 ? 30 : 12) : random_playout_fen(rng);
