@@ -267,3 +267,24 @@ TEST_F(QsearchTest, QuietCheckGeneratorFindsEveryQuietCheck) {
 }
 
 }  // namespace
+
+// Checks answered by counter-checks would never end a line: after eight
+// plies in check in a row (both sides alternately), the static evaluation
+// stands; seven are still searched.
+TEST_F(QsearchTest, ALongSeriesOfChecksEndsInTheEvaluation) {
+  const char* fen = "4k3/pp6/8/8/8/8/4q2P/4K3 w - - 0 1";  // White in check; Kxe2
+  const int height = 10;
+  for (int in_a_row : {7, 8}) {
+    Position& pos = prepare(fen, 1);
+    for (int h = 0; h < height; h++) ply_records[0].in_check[h] = h > height - in_a_row;
+    const uint64_t before = thread_states[0].nodes.load();
+    const int v = qsearch(pos, -VALUE_MATE, VALUE_MATE, 0, height, 0);
+    const uint64_t nodes = thread_states[0].nodes.load() - before;
+    if (in_a_row == 8) {
+      EXPECT_EQ(nodes, 1u);
+      EXPECT_EQ(v, eval_position(pos, -VALUE_MATE, VALUE_MATE, 0));
+    } else {
+      EXPECT_GT(nodes, 1u) << "seven plies in check are still searched";
+    }
+  }
+}
