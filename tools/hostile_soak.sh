@@ -4,7 +4,7 @@
 # of them illegal) with "go depth 4" and "go movetime 50" and checks that the
 # engine never reports a sanitizer error, never hangs, and answers only legal
 # moves or 0000. It runs the Hostile.RandomPositionsGiveLegalAnswers test of
-# the protocol tests with a larger count; CI runs the same test with 24.
+# the protocol tests with a larger count; CI runs the same test with 40.
 #
 #   tools/hostile_soak.sh [COUNT [SEED]]     (default 3000 positions)
 #

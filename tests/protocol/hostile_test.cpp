@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "board/geometry.h"
 #include "board/makemove.h"
 #include "board/move.h"
 #include "board/movegen.h"
@@ -162,39 +163,25 @@ TEST(HostileTools, EvalAndPerftStaySafeWhenTheSideToMoveGivesCheck) {
 // A random board with both kings and up to max_men other men anywhere,
 // pawns on the back ranks included: mostly positions no game reaches.
 std::string random_board_fen(std::mt19937& rng, int max_men) {
-  char board[64];
-  for (char& c : board) c = '.';
+  auto pos = test_position("8/8/8/8/8/8/8/8 w - - 0 1");
   auto empty_square = [&]() {
     for (;;) {
-      int sq = static_cast<int>(rng() % 64);
-      if (board[sq] == '.') return sq;
+      Square sq = square_from_64[rng() % 64];
+      if (pos->cells[sq] == EMPTY) return sq;
     }
   };
-  board[empty_square()] = 'K';
-  board[empty_square()] = 'k';
-  const char men[] = "PNBRQpnbrq";
+  pos->cells[empty_square()] = WHITE_KING;
+  pos->cells[empty_square()] = BLACK_KING;
+  const Piece men[] = {WHITE_PAWN, WHITE_KNIGHT, WHITE_BISHOP, WHITE_ROOK, WHITE_QUEEN,
+                       BLACK_PAWN, BLACK_KNIGHT, BLACK_BISHOP, BLACK_ROOK, BLACK_QUEEN};
   int n = static_cast<int>(rng() % (max_men + 1));
-  for (int i = 0; i < n; i++) board[empty_square()] = men[rng() % 10];
-  std::string fen;
-  for (int rank = 7; rank >= 0; rank--) {
-    int gap = 0;
-    for (int file = 0; file < 8; file++) {
-      char c = board[rank * 8 + file];
-      if (c == '.') {
-        gap++;
-        continue;
-      }
-      if (gap) fen += static_cast<char>('0' + gap);
-      gap = 0;
-      fen += c;
-    }
-    if (gap) fen += static_cast<char>('0' + gap);
-    if (rank) fen += '/';
-  }
-  fen += rng() % 2 ? " w " : " b ";
-  fen += rng() % 4 == 0 ? "KQkq" : "-";
-  fen += " - 0 1";
-  return fen;
+  for (int i = 0; i < n; i++) pos->cells[empty_square()] = men[rng() % 10];
+  pos->side_to_move = static_cast<int>(rng() % 2);
+  // Rights the reader must drop where king or rook is missing.
+  pos->castle_flags = rng() % 4 == 0 ? 15 : 0;
+  char text[128];
+  board_to_fen(*pos, text, sizeof text);
+  return text;
 }
 
 // A position from a random play-out of the start position.
@@ -227,7 +214,7 @@ int env_number(const char* name, int fallback) {
 // TW_HOSTILE_SOAK_SEED the random series.
 TEST_F(Hostile, RandomPositionsGiveLegalAnswers) {
   std::mt19937 rng(static_cast<unsigned>(env_number("TW_HOSTILE_SOAK_SEED", 20261222)));
-  const int count = env_number("TW_HOSTILE_SOAK_COUNT", 24);
+  const int count = env_number("TW_HOSTILE_SOAK_COUNT", 40);
   int slow = 0;
   for (int i = 0; i < count; i++) {
     std::string fen = i % 2 ? random_board_fen(rng, i % 4 == 1 ? 30 : 12) : random_playout_fen(rng);
