@@ -22,11 +22,9 @@ namespace {
 constexpr auto RELAXED = std::memory_order_relaxed;
 
 // The book's move becomes the result of every depth, with a one-move pv.
-// Thread 0's timer starts here as it would in its search, so the time the
-// book move reports is this move's, not the previous search's.
+// (The clocks started with search, so the time it reports is this move's.)
 void play_book_move(Move m) {
   debug_log_write("opening book\n\r");
-  search_timer_start(thread_states[0].timer);
   for (int t = 0; t < thread_count; t++) {
     for (int d = 0; d < MAX_DEPTH; d++) {
       SearchBest& rec = thread_best[t][d];
