@@ -32,14 +32,8 @@ class Hostile : public ::testing::Test {
     ASSERT_TRUE(engine_.skip_banner());
     ready();
   }
-  void ready(int timeout_ms = 5000) {
-    ASSERT_TRUE(engine_.send("isready"));
-    ASSERT_TRUE(engine_.expect_line_starting("readyok", timeout_ms)) << "no readyok";
-  }
-  std::string bestmove(int timeout_ms) {
-    auto line = engine_.expect_line_starting("bestmove", timeout_ms);
-    return line ? *line : "";
-  }
+  void ready() { ASSERT_TRUE(engine_.ready()) << "no readyok"; }
+  std::string bestmove(int timeout_ms) { return engine_.bestmove(timeout_ms); }
   EngineProcess engine_;
 };
 

@@ -131,15 +131,9 @@ class SearchProtocol : public ::testing::Test {
     for (const auto& [name, value] : options) engine_.send("setoption name " + name + " value " + value);
     ready();
   }
-  void ready(int timeout_ms = 5000) {
-    ASSERT_TRUE(engine_.send("isready"));
-    ASSERT_TRUE(engine_.expect_line_starting("readyok", timeout_ms)) << "no readyok";
-  }
+  void ready(int timeout_ms = 5000) { ASSERT_TRUE(engine_.ready(timeout_ms)) << "no readyok"; }
   // The bestmove line of the running search, within timeout_ms.
-  std::string bestmove(int timeout_ms) {
-    auto line = engine_.expect_line_starting("bestmove", timeout_ms);
-    return line ? *line : "";
-  }
+  std::string bestmove(int timeout_ms) { return engine_.bestmove(timeout_ms); }
   // The lines that arrive during the next period_ms.
   std::vector<std::string> drain(int period_ms) { return read_for(engine_, period_ms); }
   void TearDown() override { expect_info_lines_well_formed(engine_.lines_seen()); }

@@ -69,6 +69,10 @@ class EngineProcess {
   // Reads lines until one starts with prefix (returned) or timeout_ms passes
   // (nullopt). Every line read is kept in lines_seen().
   std::optional<std::string> expect_line_starting(const std::string& prefix, int timeout_ms = 5000);
+  // Sends isready; true when readyok arrives within timeout_ms.
+  bool ready(int timeout_ms = 5000) { return send("isready") && expect_line_starting("readyok", timeout_ms); }
+  // The next bestmove line within timeout_ms; empty when none arrives.
+  std::string bestmove(int timeout_ms) { return expect_line_starting("bestmove", timeout_ms).value_or(""); }
   // Reads the start-up banner up to its last line, "EgbbProbe ... Loaded!".
   bool skip_banner(int timeout_ms = 10000) { return expect_line_starting("EgbbProbe ", timeout_ms).has_value(); }
   // All stdout lines read so far, in order.
