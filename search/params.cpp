@@ -28,21 +28,24 @@ static bool queenless_with_minor(const Position& pos) {
   return n[INDEX_WN] + n[INDEX_BN] + n[INDEX_WB] + n[INDEX_BB] > 0;
 }
 
+bool search_style_mixed() {
+  const char* style = option_get("Playing Style");
+  return thread_count >= 2 && !text_equal_nocase(style, "Tactical") && !text_equal_nocase(style, "Positional");
+}
+
+bool search_thread_tactical(ThreadId thread) {
+  const char* style = option_get("Playing Style");
+  if (text_equal_nocase(style, "Tactical")) return true;
+  if (text_equal_nocase(style, "Positional")) return false;
+  // Mixed, and any other text: the lower half of the threads is tactical.
+  return 2 * thread < thread_count;
+}
+
 void search_params_load(const Position& pos, ThreadId thread) {
   SearchParams& p = search_params[thread];
-  int threads = thread_count;
 
-  p.mixed_multi = false;
-  const char* style = option_get("Playing Style");
-  if (text_equal_nocase(style, "Tactical")) {
-    p.tactical = true;
-  } else if (text_equal_nocase(style, "Positional")) {
-    p.tactical = false;
-  } else {
-    // Mixed, and any other text: the lower half of the threads is tactical.
-    p.tactical = 2 * thread < threads;
-    if (threads >= 2) p.mixed_multi = true;
-  }
+  p.tactical = search_thread_tactical(thread);
+  p.mixed_multi = search_style_mixed();
 
   int percent = p.tactical ? search_option_clamped("Tactical History Value", 50, 100)
                            : search_option_clamped("Positional History Value", 50, 100);

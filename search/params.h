@@ -46,6 +46,15 @@ struct alignas(64) SearchParams {
 
 extern SearchParams search_params[MAX_THREADS];
 
+// How "Playing Style" divides the threads: "Tactical" and "Positional"
+// (in any case of letters) make every thread alike; every other text, "Mixed"
+// among them, mixes the kinds once there are two threads or more.
+bool search_style_mixed();
+// Whether thread `thread` searches in the tactical style under the current
+// "Playing Style" and thread_count: in a mixed search the threads whose
+// number times 2 is below thread_count.
+bool search_thread_tactical(ThreadId thread);
+
 // Fills search_params[thread] from the options and the position to search.
 void search_params_load(const Position& pos, ThreadId thread);
 

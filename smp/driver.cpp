@@ -48,6 +48,7 @@ void search() {
     search_time_update(t);
   }
   multipv_last = multipv_last_from_option();
+  report_multipv_clear();
   last_complete_depth.store(1, RELAXED);
   last_complete_depth_tactical.store(1, RELAXED);
   for (int t = 0; t < thread_count; t++) thread_depth[t].store(1, RELAXED);

@@ -1,5 +1,6 @@
 #include "smp/report.h"
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -98,6 +99,83 @@ static void record_pv_text(const Move* pv, char* out, int size) {
   if (!report_pv_text(pv, out, size)) debug_log_write("search_report_and_update_best() pv[] was not ok \n\r");
 }
 
+namespace {
+
+// The best results of distinct root moves at one depth, for multi-PV on
+// several threads. Written and read under report_lock.
+struct MultiPvLines {
+  int count;
+  SearchBest lines[MULTIPV_MAX];
+};
+MultiPvLines multipv_lines[MAX_DEPTH];
+std::atomic<int> multipv_sent_depth{0};
+
+bool multipv_threaded() { return multipv_last >= 1 && thread_count >= 2; }
+
+int multipv_wanted() { return multipv_last + 1 < MULTIPV_MAX ? multipv_last + 1 : MULTIPV_MAX; }
+
+// Keeps rec among the best results of its depth.
+void multipv_keep(MultiPvLines& set, const SearchBest& rec) {
+  int slot = -1;
+  for (int i = 0; i < set.count; i++)
+    if (set.lines[i].move == rec.move) slot = i;
+  if (slot < 0 && set.count < multipv_wanted()) slot = set.count++;
+  if (slot < 0) {
+    int worst = 0;
+    for (int i = 1; i < set.count; i++)
+      if (set.lines[i].value < set.lines[worst].value) worst = i;
+    if (rec.value <= set.lines[worst].value) return;
+    slot = worst;
+  }
+  SearchBest& line = set.lines[slot];
+  line.move = rec.move;
+  line.value = rec.value;
+  line.bound = rec.bound;
+  pv_copy(line.pv, rec.pv);
+}
+
+}  // namespace
+
+void report_multipv_clear() {
+  for (MultiPvLines& set : multipv_lines) set.count = 0;
+  multipv_sent_depth.store(0, std::memory_order_relaxed);
+}
+
+void search_report_multipv_complete(int complete, ThreadId thread) {
+  if (complete < 2 || complete >= MAX_DEPTH) return;
+  int sent = multipv_sent_depth.load(std::memory_order_relaxed);
+  do {
+    if (sent >= complete) return;
+  } while (!multipv_sent_depth.compare_exchange_weak(sent, complete, std::memory_order_relaxed));
+
+  std::lock_guard<std::mutex> guard(report_lock);
+  const MultiPvLines& set = multipv_lines[complete];
+  int order[MULTIPV_MAX];
+  for (int i = 0; i < set.count; i++) order[i] = i;
+  // Best first; equal values keep the order they were found in.
+  for (int i = 1; i < set.count; i++)
+    for (int j = i; j > 0 && set.lines[order[j]].value > set.lines[order[j - 1]].value; j--) {
+      int k = order[j];
+      order[j] = order[j - 1];
+      order[j - 1] = k;
+    }
+  // The time of the thread that sends (thread 0's is its own to write);
+  // all threads started together.
+  const double time_ms = thread_states[thread].elapsed * 1000.0;
+  const uint64_t nodes = search_nodes_total();
+  const int seldepth = search_seldepth_max();
+  for (int rank = 0; rank < set.count; rank++) {
+    const SearchBest& line = set.lines[order[rank]];
+    char pv_text[REPORT_PV_TEXT_MAX];
+    record_pv_text(line.pv, pv_text, sizeof pv_text);
+    char text[REPORT_LINE_MAX];
+    if (report_format_merge_line(text, sizeof text, rank + 1, complete, seldepth, line.value, line.bound, time_ms,
+                                 nodes, pv_text))
+      send_line("%s", text);
+  }
+}
+
+
 void search_report_and_update_best(int depth, ThreadId thread) {
   if (main_phase.load(std::memory_order_relaxed)) search_time_update(thread);
   std::lock_guard<std::mutex> guard(report_lock);
@@ -114,6 +192,11 @@ void search_report_and_update_best(int depth, ThreadId thread) {
     merged.value = rec.value;
     merged.bound = rec.bound;
     pv_copy(merged.pv, pv);
+  }
+  // With several threads the multi-PV lines go out per completed depth.
+  if (multipv_threaded()) {
+    multipv_keep(multipv_lines[depth], rec);
+    return;
   }
 
   if (main_phase.load(std::memory_order_relaxed)) get_last_complete_depth();

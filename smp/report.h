@@ -64,6 +64,19 @@ void search_report_and_update_best(int depth, ThreadId thread);
 // by depth and thread by thread, and recomputes last_complete_depth. Sends
 // nothing.
 void redo_search_report_and_update_best();
+// Multi-PV on several threads. Each thread searches the first "MultiPV"
+// moves of its own list, and the lists differ, so neither one thread's
+// numbering nor its lines say which moves are the best k. Every result of a
+// depth is kept per root move instead (the best "MultiPV" distinct moves,
+// the latest result of a move replacing its older one), and when a depth is
+// complete its lines are sent once, best first, numbered by rank.
+// Forgets the lines of every depth; the driver calls it before a search.
+void report_multipv_clear();
+// Sends the lines of depth `complete` unless a depth as deep was sent
+// already in this search. Any thread may call it, with its own number; the
+// time is that thread's.
+void search_report_multipv_complete(int complete, ThreadId thread);
+
 // The depth-result line of SearchBestAtDepth[depth] (nothing for bound 0).
 void search_send_SearchBestAtDepth(int depth);
 // "info currmove M currmovenumber N" for thread 0's current root move, once

@@ -20,9 +20,9 @@ void root_record(SearchRoot& root, int depth, ThreadId thread, Move m, int v, in
   rec.move = m;
   rec.value = v;
   rec.bound = v <= alpha ? BOUND_UPPER : (v >= VALUE_MATE ? BOUND_LOWER : BOUND_EXACT);
-  // A new move or a new expected reply means the thread changed its mind.
-  if (m != rec.pv[0]) root.change.store(true, RELAXED);
-  if (child_pv[0] != rec.pv[1]) root.change.store(true, RELAXED);
+  // The list starts with the move the previous depth found best: a record
+  // of any other move means the search changed its mind.
+  if (m != root.list.moves[0]) root.change.store(true, RELAXED);
   rec.pv[0] = m;
   int i = 0;
   while (i < PV_MAX - 2 && child_pv[i] != MOVE_NONE) {
@@ -95,6 +95,19 @@ void root_claim_release(int depth, Move m) {
 // The move picker's stable sort does exactly this.
 void root_list_sort(MoveList& list) { sort_list(list); }
 
+void root_list_to_front(MoveList& list, Move m) {
+  int i = 0;
+  while (i < list.count && list.moves[i] != m) i++;
+  if (i >= list.count) return;
+  const int16_t score = list.scores[i];
+  for (; i > 0; i--) {
+    list.moves[i] = list.moves[i - 1];
+    list.scores[i] = list.scores[i - 1];
+  }
+  list.moves[0] = m;
+  list.scores[0] = score;
+}
+
 int search_root(SearchRoot& root, Position& pos, int depth, bool first_iteration, ThreadId thread) {
   ThreadState& ts = thread_states[thread];
   ts.nodes.store(ts.nodes.load(RELAXED) + 1, RELAXED);
@@ -112,7 +125,7 @@ int search_root(SearchRoot& root, Position& pos, int depth, bool first_iteration
 
   const bool single_reply = in_check && list.count == 1;
   const SearchParams& params = search_params[thread];
-  const bool shared_depths = thread_count >= 2;
+  const bool shared_depths = thread_count >= 2 && !root.joined;
   int alpha = -VALUE_MATE;
   int best = VALUE_NONE;
   Move child_pv[PV_MAX];

@@ -34,6 +34,10 @@ int search_root(SearchRoot& root, Position& pos, int depth, bool first_iteration
 // order.
 void root_list_sort(MoveList& list);
 
+// Moves m to the front of a root list, the others keeping their order; a
+// list without m stays as it is.
+void root_list_to_front(MoveList& list, Move m);
+
 // Number of earlier positions, at even distances 4, 6, ... back (bounded by
 // the fifty-move count and by the keys kept), with the same key as pos.
 int root_repetition_count(const Position& pos);

@@ -2,6 +2,7 @@
 #include "smp/state.h"
 
 #include "platform/clock.h"
+#include "search/params.h"
 #include "shell/options.h"
 #include "shell/output.h"
 #include "shell/resources.h"
@@ -101,13 +102,16 @@ void search_clear() {
     root.change.store(false, RELAXED);
     root.easy.store(false, RELAXED);
     root.flag.store(false, RELAXED);
+    root.joined = false;
   }
 
   // The option may hold any text: below 1 it would let no thread take a depth.
   int per_depth = option_get_int("Threads Per Depth");
   if (per_depth < 1) per_depth = 1;
   if (per_depth > threads) per_depth = threads;
-  if (threads >= 2 && text_equal_nocase(option_get("Playing Style"), "Mixed")) per_depth = (per_depth + 1) / 2;
+  // A mixed search splits the threads between two kinds, each of which
+  // takes the depths on its own: each kind gets half the threads of a depth.
+  if (search_style_mixed()) per_depth = (per_depth + 1) / 2;
   threads_per_depth = per_depth;
 
   if (game_move_count <= 19 && from_startpos) last_best_was_mate.store(false, RELAXED);

@@ -69,9 +69,14 @@ struct SearchRoot {
   int cur_index;
   int cur_count;
   std::atomic<bool> bad;     // iteration in trouble (score fell, or repetition)
-  std::atomic<bool> change;  // the best move or reply changed during the iteration
+  std::atomic<bool> change;  // the best move changed from the previous depth's during the iteration
   std::atomic<bool> easy;    // first move far ahead of the second; any thread may clear it
   std::atomic<bool> flag;    // this thread asks the whole search to stop
+  // The thread joined its depth beyond the admission limit: it searches
+  // every root move itself, claiming none and skipping none, and so
+  // completes the depth on its own when it finishes first. Written by the
+  // thread when it takes a depth, read by it alone.
+  bool joined;
 };
 
 struct SearchBest {

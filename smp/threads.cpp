@@ -20,6 +20,9 @@
 namespace {
 
 constexpr auto RELAXED = std::memory_order_relaxed;
+// How far past the last completed depth of its kind a thread may take a
+// depth: the lowest unfinished depth and the one after it.
+constexpr int SCHEDULE_AHEAD = 2;
 
 // Where a parked helper sleeps. `wake` carries a wake-up from resume_threads
 // to the helper even when the helper has not reached its wait yet.
@@ -82,10 +85,29 @@ int count_started(bool tactical, int depth) {
 // Only the owning thread writes its cells, so a load and a store suffice.
 void add_one(std::atomic<int>& cell) { cell.store(cell.load(RELAXED) + 1, RELAXED); }
 
-// A consistent read of a merged depth result's value.
+// A consistent read of a merged depth result's value and move.
 int merged_value(int depth) {
   std::lock_guard<std::mutex> guard(report_lock);
   return SearchBestAtDepth[depth].value;
+}
+uint32_t merged_move(int depth) {
+  std::lock_guard<std::mutex> guard(report_lock);
+  return SearchBestAtDepth[depth].move;
+}
+
+int count_done(bool tactical, int depth) {
+  return tactical ? count_done_tactical(depth) : count_done_positional(depth);
+}
+
+// A depth is finished for one kind when as many threads as were admitted
+// have finished it. A thread that joined beyond the admission searched every
+// root move and counts as the whole admission (search_smp).
+bool kind_done(bool tactical, int depth, int lim) { return count_done(tactical, depth) >= lim; }
+
+// The last depth the kind has completed, as far as the shared counters say.
+int kind_complete(bool tactical) {
+  return tactical && search_style_mixed() ? last_complete_depth_tactical.load(RELAXED)
+                                          : last_complete_depth.load(RELAXED);
 }
 
 }  // namespace
@@ -151,33 +173,82 @@ void search_wait_for_helpers() {
 
 int search_depth_admission(int count) { return threads_per_depth < count ? threads_per_depth : count; }
 
+int search_kind_threads(bool tactical) {
+  int n = 0;
+  for (int t = 0; t < thread_count && t < MAX_THREADS; t++)
+    if ((t == 0 || search_thread_exists(t)) && search_thread_tactical(t) == tactical) n++;
+  return n;
+}
+
+int search_kind_admission(bool tactical, int count) {
+  const int lim = search_depth_admission(count);
+  const int n = search_kind_threads(tactical);
+  return n < lim ? n : lim;
+}
+
 int search_take_depth(ThreadId thread, bool tactical, int last_depth, int lim) {
+  std::atomic<int>* own = started_row(tactical, thread);
+  auto free_for_me = [&](int d) { return own[d].load(RELAXED) == 0; };
   int depth = last_depth + 1;
-  while (depth < MAX_DEPTH && count_started(tactical, depth) >= lim) depth++;
-  if (depth < MAX_DEPTH) add_one(started_row(tactical, thread)[depth]);
+  while (depth < MAX_DEPTH && (count_started(tactical, depth) >= lim || !free_for_me(depth))) depth++;
+  // A thread that ran ahead of the depths still being decided would search
+  // a depth far beyond them almost from scratch, while the move is chosen
+  // from the lower depths. So no thread goes more than one beyond the lowest
+  // unfinished depth of its kind: past that it goes back to whichever of
+  // the unfinished depths up to there has the fewest threads (the lower on a
+  // tie) and that it has not searched yet. A thread that lands on a depth its
+  // admission has already filled joins it: it searches every root move,
+  // as if alone, on the table the others fill.
+  search_roots[thread].joined = false;
+  if (thread_count >= 2 && depth < MAX_DEPTH) {
+    const int complete = kind_complete(tactical);
+    const int cap = complete + SCHEDULE_AHEAD;
+    if (depth > cap) {
+      int pick = -1, fewest = 0;
+      for (int d = complete + 1; d <= cap && d < MAX_DEPTH; d++) {
+        if (!free_for_me(d)) continue;
+        const int n = count_started(tactical, d);
+        if (pick < 0 || n < fewest) {
+          pick = d;
+          fewest = n;
+        }
+      }
+      if (pick >= 0) depth = pick;
+    }
+    if (depth < MAX_DEPTH && count_started(tactical, depth) >= lim) search_roots[thread].joined = true;
+  }
+  if (depth < MAX_DEPTH) add_one(own[depth]);
   return depth;
 }
 
+bool search_time_rules_fire(double elapsed, double normal, bool easy, bool bad, bool change, bool mate_allowed,
+                            bool options_changed) {
+  if (!mate_allowed || bad) return false;
+  if (elapsed >= normal) return true;                                // the time planned for the move is used
+  if (elapsed >= 0.125 * normal && easy && !change) return true;     // one move far ahead, and it stayed best
+  if (elapsed >= 0.6 * normal && !change && !options_changed) return true;  // a quiet iteration late in the budget
+  return false;
+}
+
 void get_last_complete_depth() {
-  const char* style = option_get("Playing Style");
-  bool use_tactical, use_positional;
-  if (text_equal_nocase(style, "Tactical")) {
-    use_tactical = true;
-    use_positional = false;
-  } else if (text_equal_nocase(style, "Positional")) {
-    use_tactical = false;
-    use_positional = true;
-  } else {
-    use_tactical = true;
-    use_positional = thread_count >= 2;
-  }
-  const int lim = search_depth_admission(search_roots[0].list.count);
+  // "Tactical" and "Positional" use one kind; every other text mixes both
+  // once there are two threads.
+  const bool positional_only = text_equal_nocase(option_get("Playing Style"), "Positional");
+  const bool use_tactical = !positional_only;
+  const bool use_positional = positional_only || search_style_mixed();
+  // Each kind is counted against the threads it actually has: a kind with
+  // fewer threads than "Threads Per Depth" (an odd count in mixed style, a
+  // helper that could not be created) still completes its depths.
+  const int count = search_roots[0].list.count;
+  const int lim_tactical = use_tactical ? search_kind_admission(true, count) : 0;
+  const int lim_positional = use_positional ? search_kind_admission(false, count) : 0;
   auto started = [&](int d) {
-    return (!use_tactical || count_started_tactical(d) >= lim) &&
-           (!use_positional || count_started_positional(d) >= lim);
+    return (!use_tactical || count_started_tactical(d) >= lim_tactical) &&
+           (!use_positional || count_started_positional(d) >= lim_positional);
   };
   auto done = [&](int d) {
-    return (!use_tactical || count_done_tactical(d) >= lim) && (!use_positional || count_done_positional(d) >= lim);
+    return (!use_tactical || kind_done(true, d, lim_tactical)) &&
+           (!use_positional || kind_done(false, d, lim_positional));
   };
 
   // Depths are taken in increasing order, so a depth is complete when it and
@@ -201,7 +272,7 @@ void get_last_complete_depth() {
 
   if (use_tactical && use_positional) {
     int et = scan_start(known_tactical);
-    while (et < MAX_DEPTH && count_done_tactical(et) >= lim) et++;
+    while (et < MAX_DEPTH && kind_done(true, et, lim_tactical)) et++;
     last_complete_depth_tactical.store(et - 1, RELAXED);
   } else if (use_tactical) {
     last_complete_depth_tactical.store(complete, RELAXED);
@@ -223,12 +294,13 @@ void search_smp(ThreadId thread) {
   search_params_load(ts.position, thread);
   const bool tactical = search_params[thread].tactical;
   const bool mixed_multi = search_params[thread].mixed_multi;
-  const int lim = search_depth_admission(root.list.count);
+  const int lim = search_kind_admission(tactical, root.list.count);
 
   int depth = 1;
   for (;;) {
     // Take the lowest deeper depth that is not yet taken by enough threads
     // of this kind.
+    get_last_complete_depth();
     depth = search_take_depth(thread, tactical, depth, lim);
     if (depth >= MAX_DEPTH) {
       global.stop.store(true, RELAXED);
@@ -236,7 +308,15 @@ void search_smp(ThreadId thread) {
     }
 
     get_last_complete_depth();
-    if (depth == last_complete_depth.load(RELAXED) + 1) send_line("info depth %d", depth);
+    const int known = last_complete_depth.load(RELAXED);
+    if (depth == known + 1) send_line("info depth %d", depth);
+    debug_log_write("thread %d takes depth %d at %.0f ms, last complete depth %d\n\r", thread, depth,
+                    timer_real_seconds(ts.timer) * 1000.0, known);
+
+    // With several threads the list of this thread may be several depths
+    // old, or lack moves another thread searched: the next depth starts
+    // with the move the latest completed depth found best.
+    if (thread_count >= 2) root_list_to_front(root.list, static_cast<Move>(merged_move(kind_complete(tactical))));
 
     ts.depth = depth;
     root.bad.store(false, RELAXED);
@@ -256,7 +336,12 @@ void search_smp(ThreadId thread) {
 
     thread_depth[thread].store(depth, RELAXED);
     if (main_phase.load(RELAXED)) search_time_update(thread);
-    add_one(done_row(tactical, thread)[depth]);
+    // A thread that joined searched every root move: its depth is whole.
+    std::atomic<int>& done_cell = done_row(tactical, thread)[depth];
+    if (root.joined)
+      done_cell.store(done_cell.load(RELAXED) + lim, RELAXED);
+    else
+      add_one(done_cell);
     get_last_complete_depth();
     const int complete = last_complete_depth.load(RELAXED);
     const int complete_tactical = last_complete_depth_tactical.load(RELAXED);
@@ -270,18 +355,25 @@ void search_smp(ThreadId thread) {
       debug_log_write("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f\n\r", depth, seldepth,
                       ts.elapsed * 1000.0, static_cast<int64_t>(nodes), nps);
     }
+    debug_log_write("thread %d done depth %d at %.0f ms, last complete depth %d\n\r", thread, depth,
+                    timer_real_seconds(ts.timer) * 1000.0, complete);
+    if (multipv_last >= 1 && thread_count >= 2) search_report_multipv_complete(complete, thread);
 
     // The easy move survives only while the first move stays far ahead.
     if (root.list.count >= 2 && root.list.scores[0] < root.list.scores[1] + 150)
       for (int t = 0; t < thread_count; t++) search_roots[t].easy.store(false, RELAXED);
 
+    // The rules about the search as a whole decide on the latest completed
+    // depth, whichever thread completed it: the thread whose iteration
+    // completed it (the last of the threads on it), or a tactical thread of
+    // a mixed search for the depths its kind completed.
+    const bool decides = depth <= complete || (mixed_multi && tactical && depth <= complete_tactical);
+    const int decided = depth <= complete ? complete : complete_tactical;
+
     // A score that falls by 35 or more from the previous depth is trouble:
     // no early stop on an easy move or a quiet iteration then.
-    if (depth > 1 && multipv_last == 0 && depth == complete) {
-      bool all_deep = true;
-      for (int t = 0; t < thread_count; t++)
-        if (thread_depth[t].load(RELAXED) < depth - 1) all_deep = false;
-      if (all_deep && merged_value(depth - 1) - 35 >= merged_value(depth)) {
+    if (decided > 1 && multipv_last == 0 && depth <= complete) {
+      if (merged_value(decided - 1) - 35 >= merged_value(decided)) {
         root.bad.store(true, RELAXED);
         debug_log_write("depth == last_complete_depth AND bad being set.\n\r");
       }
@@ -298,16 +390,16 @@ void search_smp(ThreadId thread) {
       wish = true;
       root.flag.store(true, RELAXED);
     }
-    if (search_limits.time_limited &&
-        (depth <= complete || (mixed_multi && tactical && depth <= complete_tactical))) {
+    if (search_limits.time_limited && decides) {
       // While the last move was a mate, only a new mate score ends an
       // iteration early: the mate must not be thrown away for lack of time.
-      const bool mate_allowed = merged_value(depth) > MATE_THRESHOLD || !last_best_was_mate.load();
-      const double e = ts.elapsed, normal = search_limits.time_normal;
-      const bool bad = root.bad.load(RELAXED), change = root.change.load(RELAXED);
-      const bool easy = root.easy.load(RELAXED);
-      if ((mate_allowed && e >= normal && !bad) || (e >= 0.125 * normal && easy && mate_allowed && !bad && !change) ||
-          (e >= 0.6 * normal && mate_allowed && !bad && !change && !options_changed.load())) {
+      const bool mate_allowed = merged_value(decided) > MATE_THRESHOLD || !last_best_was_mate.load();
+      // The best move changed from the depth before: the thread's own view,
+      // or the merged results of all threads.
+      const bool change =
+          root.change.load(RELAXED) || (decided > 1 && merged_move(decided) != merged_move(decided - 1));
+      if (search_time_rules_fire(ts.elapsed, search_limits.time_normal, root.easy.load(RELAXED),
+                                 root.bad.load(RELAXED), change, mate_allowed, options_changed.load())) {
         wish = true;
         root.flag.store(true, RELAXED);
       }

@@ -45,7 +45,26 @@ void get_last_complete_depth();
 // The admission limit of one depth: the smaller of threads_per_depth and the
 // number of root moves (count).
 int search_depth_admission(int count);
+// Threads of one kind (tactical or positional) that take part in the search:
+// thread 0 and the helpers below thread_count that exist.
+int search_kind_threads(bool tactical);
+// The admission limit of one depth for one kind: search_depth_admission,
+// but never more than the threads the kind has, so a kind short of threads
+// still completes its depths.
+int search_kind_admission(bool tactical, int count);
 // The depth a thread of the given kind takes after last_depth: the lowest
 // deeper depth that fewer than lim threads of its kind have taken, which it
-// marks as taken by itself. MAX_DEPTH when no depth is left.
+// marks as taken by itself. MAX_DEPTH when no depth is left. With several
+// threads it never goes more than one past the lowest unfinished depth of
+// its kind: a thread that would, joins the one of the two lowest unfinished
+// depths with fewer threads of its kind (the lower on a tie).
 int search_take_depth(ThreadId thread, bool tactical, int last_depth, int lim);
+
+// The rules that end a timed search after a completed depth, on the figures
+// of that depth: none fires on a bad depth (falling score, repetition) or
+// while the last move's mate is not confirmed (mate_allowed clear); the
+// normal time, once used, ends it; an easy move whose best move did not
+// change ends it after an eighth of the normal time; a quiet depth (no
+// change) after 0.6 of it, unless options changed during the game.
+bool search_time_rules_fire(double elapsed, double normal, bool easy, bool bad, bool change, bool mate_allowed,
+                            bool options_changed);

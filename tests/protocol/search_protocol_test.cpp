@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -345,6 +347,46 @@ TEST_F(SearchProtocol, EndOfInputDuringASearchEndsTheProcess) {
   EXPECT_EQ(engine_.wait_exit(3000), 0);
 }
 
+TEST(SearchTimeRules, EasyMoveAnswersEarlyOnlyWhenOneMoveIsFarAhead) {
+  // 60 s on the clock gives a normal time of 1.6 s. Winning the queen is
+  // far ahead of every other move and stays best: the easy-move rule ends
+  // the search after an eighth of the normal time (about 0.2 s), long
+  // before the 2.4 s of the extended time. From the start position no move
+  // is far ahead, so nothing may end the search before 0.6 of the normal
+  // time. The same holds on several threads.
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(std::string(threads) + " threads");
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    engine.send("uci");
+    ASSERT_TRUE(engine.expect_line_starting("uciok"));
+    engine.send(std::string("setoption name Number of Threads value ") + threads);
+    engine.send("isready");
+    ASSERT_TRUE(engine.expect_line_starting("readyok", 10000));
+    engine.send("position fen 4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
+    auto t0 = Clock::now();
+    engine.send("go wtime 60000 btime 60000");
+    auto line = engine.expect_line_starting("bestmove", 10000);
+    ASSERT_TRUE(line.has_value());
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const int easy_bound_ms = 2200;  // sanitized searches are slow, but still below the extended 2.4 s
+#else
+    const int easy_bound_ms = 1500;
+#endif
+    EXPECT_LE(ms_since(t0), easy_bound_ms) << "the easy move was not played early";
+    EXPECT_EQ(words(*line)[1], "d2d5");
+
+    engine.send("position startpos");
+    t0 = Clock::now();
+    engine.send("go wtime 60000 btime 60000");
+    line = engine.expect_line_starting("bestmove", 10000);
+    ASSERT_TRUE(line.has_value());
+    EXPECT_GE(ms_since(t0), 900) << "a search without an easy move ended early";
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(3000), 0);
+  }
+}
+
 TEST_F(SearchProtocol, MultiPvReportsTheFirstThreeMoves) {
   start({{"MultiPV", "3"}});
   engine_.send("position startpos");
@@ -369,6 +411,41 @@ TEST_F(SearchProtocol, MultiPvReportsTheFirstThreeMoves) {
     if (!first_move[depth][2].empty() && !first_move[depth][3].empty()) {
       EXPECT_NE(first_move[depth][2].front(), first_move[depth][3].front()) << depth;
     }
+  }
+}
+
+TEST_F(SearchProtocol, MultiPvOnThreadsSendsTheBestLinesOfEachCompletedDepthByRank) {
+  start({{"MultiPV", "3"}, {"Number of Threads", "4"}});
+  engine_.send("position startpos");
+  engine_.send("go depth 8");
+  std::string line = bestmove(60000);
+  ASSERT_FALSE(line.empty());
+  expect_legal_bestmove(line);
+  // Per depth: numbers 1, 2, 3 once each, three different moves, the scores
+  // falling (or equal) with the number.
+  static const std::regex merge("info multipv (\\d+) depth (\\d+) .*score cp (-?\\d+) .* pv ([a-h][1-8][a-h][1-8][nbrq]?).*");
+  struct Line {
+    int pv, score;
+    std::string move;
+  };
+  std::map<int, std::vector<Line>> sets;
+  std::smatch m;
+  for (const std::string& l : engine_.lines_seen())
+    if (std::regex_match(l, m, merge)) sets[std::stoi(m[2])].push_back({std::stoi(m[1]), std::stoi(m[3]), m[4]});
+  ASSERT_FALSE(sets.empty());
+  EXPECT_GE(sets.rbegin()->first, 8) << "the lines of the played depth";
+  for (const auto& [depth, lines] : sets) {
+    SCOPED_TRACE("depth " + std::to_string(depth));
+    ASSERT_EQ(lines.size(), 3u);
+    std::set<std::string> moves;
+    for (size_t i = 0; i < lines.size(); i++) {
+      EXPECT_EQ(lines[i].pv, static_cast<int>(i) + 1);
+      moves.insert(lines[i].move);
+      if (i > 0) {
+        EXPECT_LE(lines[i].score, lines[i - 1].score);
+      }
+    }
+    EXPECT_EQ(moves.size(), 3u) << "each move once";
   }
 }
 
@@ -479,9 +556,13 @@ struct ThreadCase {
 };
 
 TEST(SearchThreads, EveryCountStyleAndThreadsPerDepthEndsTheSearch) {
-  const char* counts[] = {"1", "2", "4", "8", "16"};
-  const char* styles[] = {"Tactical", "Positional", "Mixed"};
-  const char* per_depths[] = {"1", "2"};
+  // Odd counts leave a mixed search with fewer positional than tactical
+  // threads, a text outside the three styles mixes the kinds as well, and
+  // "Threads Per Depth" 16 is at least every count: each kind must still
+  // complete its depths.
+  const char* counts[] = {"1", "2", "3", "4", "5", "8", "16"};
+  const char* styles[] = {"Tactical", "Positional", "Mixed", "Nonsense"};
+  const char* per_depths[] = {"1", "2", "16"};
   for (const char* threads : counts) {
     EngineProcess engine;
     ASSERT_TRUE(engine.started());
@@ -507,16 +588,15 @@ TEST(SearchThreads, EveryCountStyleAndThreadsPerDepthEndsTheSearch) {
         // the reported depths only ever rise.
         std::vector<int> done = completed_depths(lines);
         for (size_t i = 1; i < done.size(); i++) EXPECT_LT(done[i - 1], done[i]);
-        // The played depth's result line comes just before the bestmove. One
-        // thread plays depth 6 itself; with several, a depth counts as
-        // complete once every thread admitted to it has finished it, which
-        // the scan above the highest taken depths may judge early.
+        // The played depth's result line comes just before the bestmove: the
+        // search ends once depth 6 is complete, so the deepest completed
+        // depth, the one played, is 6 or deeper.
         static const std::regex result("info depth (\\d+) seldepth \\d+ score .*");
         std::smatch m;
         ASSERT_GE(lines.size(), 2u);
         const std::string& before = lines[lines.size() - 2];
         ASSERT_TRUE(std::regex_match(before, m, result)) << before;
-        EXPECT_GE(std::stoi(m[1]), 2);
+        EXPECT_GE(std::stoi(m[1]), 6);
         if (std::string(threads) == "1") {
           EXPECT_EQ(std::stoi(m[1]), 6);
         }

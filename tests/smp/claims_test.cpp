@@ -1,5 +1,6 @@
 // How threads divide the work: depth claims, the finished-depth rule,
 // root-move claims, the root list order and the repetition count.
+#include <string>
 #include <vector>
 
 #include "board/makemove.h"
@@ -20,8 +21,14 @@ class DepthClaimTest : public SmpTest {
     option_set("Playing Style", style);
     option_set("Threads Per Depth", per_depth);
     search_clear();
+    // Kinds are counted against the threads they have: the helpers must exist
+    // (they stay parked).
+    search_threads_create();
     for (int t = 0; t < MAX_THREADS; t++) search_roots[t].list.count = root_moves;
     lim_ = search_depth_admission(root_moves);
+    // As the driver leaves it after its one-ply pre-search.
+    last_complete_depth = 1;
+    last_complete_depth_tactical = 1;
   }
   void TearDown() override {
     option_set("Playing Style", "Tactical");
@@ -34,7 +41,7 @@ class DepthClaimTest : public SmpTest {
 struct TakeStep {
   ThreadId thread;
   bool tactical;
-  int last_depth;  // the depth the thread finished (1 at its start)
+  int last_depth;  // the depth the thread finished (1 at its start), marked done before it takes the next
   int expect;      // the depth it takes
 };
 
@@ -53,12 +60,22 @@ TEST_F(DepthClaimTest, ThreadsSpreadOverConsecutiveDepths) {
        2,
        "Tactical",
        "1",
-       {{0, true, 1, 2}, {1, true, 1, 3}, {1, true, 3, 4}, {0, true, 2, 5}, {0, true, 5, 6}}},
+       // Thread 1, done with 3 while 2 is still open, goes back to 2
+       // rather than running ahead to 4.
+       {{0, true, 1, 2}, {1, true, 1, 3}, {1, true, 3, 2}, {0, true, 2, 4}, {0, true, 4, 5}}},
+      // No thread goes more than one past the lowest unfinished depth: the
+      // third and fourth join depths 2 and 3 (the one with fewer threads,
+      // the lower on a tie) instead of taking 4 and 5.
+      {"four threads, one per depth, stay on the two lowest depths",
+       4,
+       "Tactical",
+       "1",
+       {{0, true, 1, 2}, {1, true, 1, 3}, {2, true, 1, 2}, {3, true, 1, 3}, {1, true, 3, 2}}},
       {"four threads, two per depth",
        4,
        "Positional",
        "2",
-       {{0, false, 1, 2}, {1, false, 1, 2}, {2, false, 1, 3}, {3, false, 1, 3}, {0, false, 2, 4}}},
+       {{0, false, 1, 2}, {1, false, 1, 2}, {2, false, 1, 3}, {3, false, 1, 3}, {0, false, 2, 3}}},
       // Mixed with four threads halves two per depth to one: the tactical
       // pair and the positional pair each take 2 and 3.
       {"mixed, each kind on its own",
@@ -74,9 +91,15 @@ TEST_F(DepthClaimTest, ThreadsSpreadOverConsecutiveDepths) {
   };
   for (const TakeCase& c : cases) {
     start(c.threads, c.style, c.per_depth);
-    for (const TakeStep& s : c.steps)
+    for (const TakeStep& s : c.steps) {
+      if (s.last_depth >= 2) {
+        auto& done = s.tactical ? depth_done_tactical : depth_done_positional;
+        done[s.thread][s.last_depth] = 1;
+      }
+      get_last_complete_depth();
       EXPECT_EQ(search_take_depth(s.thread, s.tactical, s.last_depth, lim_), s.expect)
           << c.name << ": thread " << s.thread << " after depth " << s.last_depth;
+    }
   }
 }
 
@@ -100,27 +123,58 @@ TEST_F(DepthClaimTest, LastTakableDepthIs63) {
   EXPECT_EQ(search_take_depth(0, true, 63, lim_), MAX_DEPTH);
 }
 
-TEST_F(DepthClaimTest, FinishedDepthNeedsEveryAdmittedThread) {
-  // Four threads on depths 2, 3, 4, 5 and nothing finished: no new depth is
-  // complete, however many depths are in flight.
+TEST_F(DepthClaimTest, ThreadThatJoinedAFullDepthCompletesItAlone) {
+  // Four threads, one per depth: threads 0 and 1 are admitted to depths 2
+  // and 3, threads 2 and 3 join them and search every root move.
   start(4, "Tactical", "1");
-  last_complete_depth = 1;
-  for (int t = 0; t < 4; t++) EXPECT_EQ(search_take_depth(t, true, 1, lim_), 2 + t);
+  const int expect[] = {2, 3, 2, 3};
+  for (int t = 0; t < 4; t++) {
+    EXPECT_EQ(search_take_depth(t, true, 1, lim_), expect[t]);
+    EXPECT_EQ(search_roots[t].joined, t >= 2) << "thread " << t;
+  }
   get_last_complete_depth();
   EXPECT_EQ(last_complete_depth.load(), 1);
 
-  // Finishing depth 3 alone does not finish depth 2...
+  // Finishing depth 3 does not finish depth 2...
   depth_done_tactical[1][3] = 1;
   get_last_complete_depth();
   EXPECT_EQ(last_complete_depth.load(), 1);
-  depth_done_tactical[0][2] = 1;
+  // ... the joined thread 2 finishing depth 2 does, by itself (it counts as
+  // the whole admission), while thread 0 is still on it.
+  depth_done_tactical[2][2] = lim_;
   get_last_complete_depth();
   EXPECT_EQ(last_complete_depth.load(), 3);
-  // ... and depths 4 and 5 finished after 2 and 3 complete the run.
-  depth_done_tactical[2][4] = 1;
-  depth_done_tactical[3][5] = 1;
-  get_last_complete_depth();
-  EXPECT_EQ(last_complete_depth.load(), 5);
+}
+
+TEST_F(DepthClaimTest, KindShortOfThreadsStillCompletesItsDepths) {
+  // Mixed halves "Threads Per Depth" for every text that is not "Tactical"
+  // or "Positional", and each kind counts against the threads it has.
+  struct Case {
+    int threads;
+    const char* style;
+    const char* per_depth;
+  };
+  const Case cases[] = {{3, "Mixed", "3"}, {5, "Mixed", "5"}, {16, "Mixed", "16"}, {2, "Nonsense", "2"},
+                        {3, "mixed", "2"},  {15, "Balanced", "15"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.style) + " " + std::to_string(c.threads) + "/" + c.per_depth);
+    start(c.threads, c.style, c.per_depth);
+    // Every thread takes a depth after the pre-search and finishes it.
+    std::vector<int> taken;
+    for (int t = 0; t < c.threads; t++) {
+      const bool tactical = 2 * t < c.threads;
+      taken.push_back(search_take_depth(t, tactical, 1, search_kind_admission(tactical, 20)));
+    }
+    get_last_complete_depth();
+    EXPECT_EQ(last_complete_depth.load(), 1);
+    for (int t = 0; t < c.threads; t++) {
+      const bool tactical = 2 * t < c.threads;
+      ASSERT_LT(taken[t], MAX_DEPTH);
+      (tactical ? depth_done_tactical : depth_done_positional)[t][taken[t]] = 1;
+    }
+    get_last_complete_depth();
+    EXPECT_GE(last_complete_depth.load(), 2) << "every thread finished what it took";
+  }
 }
 
 TEST_F(DepthClaimTest, TwoPerDepthCountsOnlyWhenBothFinished) {

@@ -13,6 +13,7 @@
 #include "shell/uci.h"
 #include "smp/bestmove.h"
 #include "smp/driver.h"
+#include "smp/root.h"
 #include "smp/smp_fixture.h"
 #include "smp/state.h"
 #include "smp/threads.h"
@@ -74,6 +75,54 @@ TEST_F(DriverTest, EasyMoveWhenOneMoveIsFarAhead) {
     set_root(c.fen);
     search_to(3);
     EXPECT_EQ(search_roots[0].easy.load(), c.easy) << c.fen;
+  }
+}
+
+TEST(TimeRules, WhichRuleEndsATimedSearchAfterADepth) {
+  // Normal time 1.6 s: the easy move may end the search from 0.2 s, a quiet
+  // depth from 0.96 s, anything from 1.6 s.
+  struct Case {
+    double elapsed;
+    bool easy, bad, change, mate_allowed, options_changed;
+    bool fires;
+  };
+  const Case cases[] = {
+      {0.19, true, false, false, true, false, false},   // easy, but too early
+      {0.21, true, false, false, true, false, true},    // easy move, best move unchanged
+      {0.21, true, false, true, true, false, false},    // easy, but the best move changed
+      {0.21, true, true, false, true, false, false},    // easy, but the score fell
+      {0.21, false, false, false, true, false, false},  // not easy, too early for a quiet depth
+      {0.97, false, false, false, true, false, true},   // quiet depth
+      {0.97, false, false, true, true, false, false},   // the best move changed
+      {0.97, false, false, false, true, true, false},   // options changed during the game
+      {1.60, false, false, true, true, true, true},     // the normal time is used
+      {1.60, false, true, false, true, false, false},   // ... but not on a bad depth
+      {5.00, true, false, false, false, false, false},  // a mate to confirm: none of them
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(search_time_rules_fire(c.elapsed, 1.6, c.easy, c.bad, c.change, c.mate_allowed, c.options_changed),
+              c.fires)
+        << c.elapsed << " easy " << c.easy << " bad " << c.bad << " change " << c.change;
+}
+
+TEST_F(DriverTest, ChangeMeansTheBestMoveDiffersFromTheFirstOfTheList) {
+  // exd5 wins the queen. The list starts with the previous depth's best: a
+  // depth that confirms it leaves change clear, one that replaces a king
+  // move by it sets change.
+  set_root("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
+  search_to(3);
+  SearchRoot& root = search_roots[0];
+  const Move capture = root_move("e4d5"), king = root_move("e1f1");
+  ASSERT_EQ(root.list.moves[0], capture);
+  for (bool capture_first : {true, false}) {
+    root_list_to_front(root.list, capture_first ? capture : king);
+    root.change = false;
+    search_info[0].stop = false;
+    search_limits.depth_limited = false;
+    thread_states[0].position = root_position;
+    search_root(root, thread_states[0].position, 4, false, 0);
+    EXPECT_EQ(root.list.moves[0], capture);
+    EXPECT_EQ(root.change.load(), !capture_first) << (capture_first ? "capture first" : "king move first");
   }
 }
 
