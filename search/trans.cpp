@@ -114,10 +114,7 @@ void trans_clear() {
   trans.used.store(0, std::memory_order_relaxed);
   TransData cleared{MOVE_NONE, TRANS_CLEAR_DEPTH, 0, BOUND_NONE, 0, 0};
   uint64_t data = trans_pack(cleared);
-  for (uint32_t i = 0; i < trans.size; i++) {
-    trans.entries[i].key.store(0, std::memory_order_relaxed);
-    trans.entries[i].data.store(data, std::memory_order_relaxed);
-  }
+  for (uint32_t i = 0; i < trans.size; i++) trans_entry_write(trans.entries[i], 0, data);
 }
 
 void trans_inc_date() {
@@ -192,15 +189,18 @@ bool trans_probe(HashKey key, int height, TransHit& hit) {
   TransEntry* cluster = trans_cluster(key);
   for (int i = 0; i < TRANS_CLUSTER; i++) {
     TransEntry& e = cluster[i];
-    if (e.key.load(std::memory_order_relaxed) != key) continue;
-    TransData d = trans_unpack(e.data.load(std::memory_order_relaxed));
+    // Both words are read once: the match and the contents come from the
+    // same two loads.
+    const uint64_t data = e.data.load(std::memory_order_relaxed);
+    if ((e.key.load(std::memory_order_relaxed) ^ data) != key) continue;
+    TransData d = trans_unpack(data);
     if (d.date == trans.date) {
       if (d.hits < 0xFFFF) d.hits++;
     } else {
       d.hits >>= 1;
     }
     d.date = trans.date;
-    e.data.store(trans_pack(d), std::memory_order_relaxed);
+    trans_entry_write(e, key, trans_pack(d));
     hit.move = d.move;
     hit.depth = d.depth;
     hit.bounds = d.bounds;
@@ -224,8 +224,9 @@ void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
   TransEntry* cluster = trans_cluster(key);
   for (int i = 0; i < TRANS_CLUSTER; i++) {
     TransEntry& e = cluster[i];
-    if (e.key.load(std::memory_order_relaxed) != key) continue;
-    TransData d = trans_unpack(e.data.load(std::memory_order_relaxed));
+    const uint64_t data = e.data.load(std::memory_order_relaxed);
+    if ((e.key.load(std::memory_order_relaxed) ^ data) != key) continue;
+    TransData d = trans_unpack(data);
     if (d.date != trans.date) {
       trans_count_used();
       d.hits >>= 2;
@@ -240,7 +241,7 @@ void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
       d.bounds = bounds;
       d.value = value;
     }
-    e.data.store(trans_pack(d), std::memory_order_relaxed);
+    trans_entry_write(e, key, trans_pack(d));
     return;
   }
 
@@ -258,6 +259,5 @@ void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
   }
   if (victim_data.date != trans.date) trans_count_used();
   TransData fresh{move, depth, trans.date, bounds, value, 0};
-  cluster[victim].key.store(key, std::memory_order_relaxed);
-  cluster[victim].data.store(trans_pack(fresh), std::memory_order_relaxed);
+  trans_entry_write(cluster[victim], key, trans_pack(fresh));
 }

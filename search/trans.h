@@ -9,7 +9,7 @@
 // a probe reads exactly one cache line. (The array keeps three spare entries
 // past 2^k, the room overlapping clusters would need; they stay unused.)
 // Bytes of an entry, little-endian as the two 64-bit words below store them:
-//   0-7   the full 64-bit position key (low half first)
+//   0-7   the 64-bit position key XOR the data word (bytes 8-15)
 //   8-9   best move, MOVE_NONE when none
 //   10    depth of the search that produced the entry, 0..255
 //   11    date in the high four bits, bound bits (BOUND_UPPER/LOWER) in the low two
@@ -23,14 +23,17 @@
 // within one date the shallowest, least-hit entry goes first.
 //
 // Concurrency, the decision a newcomer questions: threads probe and store
-// without any lock and without a checksum. Each entry is two relaxed atomic
-// 64-bit words, so every read and write is well defined, but a reader may
-// still pair one thread's key word with another's data word. The full 64-bit
-// key comparison is the only guard, and a matching entry is trusted; the
-// move picker tests a hash move for legality before playing it, so a torn
-// entry can cost a poor move order or value, never an illegal move. The
-// hits count, the date byte and `used` are likewise approximate under
-// several threads.
+// without any lock. Each entry is two relaxed atomic 64-bit words, so every
+// read and write is well defined, but a thread can still read one word of an
+// entry before and the other after another thread rewrote it, or two threads
+// can interleave their writes of one entry. Such a pairing would join one
+// position's key to another position's move, value, bound and depth, and the
+// key comparison alone would trust it for good. So the first word holds the
+// key XOR the data word: an entry matches only when both words come from the
+// same write, and a torn or raced entry simply is not found (and is replaced
+// in time like any other). The hits count, the date byte and `used` stay
+// approximate under several threads: a refresh that loses a race may bring
+// back its own, older version of an entry, but always as a whole.
 //
 // Mate values are stored relative to the node (distance from the node, not
 // from the root), and decisive "known win" values in units of 40 per ply,
@@ -49,10 +52,20 @@ constexpr int TRANS_MAX_MB = 4096;  // larger "Hash" values give this size
 constexpr int TRANS_CLEAR_DEPTH = 128;  // depth byte of a cleared entry
 
 struct TransEntry {
-  std::atomic<uint64_t> key;   // bytes 0-7
+  std::atomic<uint64_t> key;   // bytes 0-7: position key XOR data
   std::atomic<uint64_t> data;  // bytes 8-15: move, depth, date|bounds, value, hits
 };
 static_assert(sizeof(TransEntry) == 16, "a table entry is 16 bytes");
+
+// The key an entry holds, from its two words as they are now.
+inline HashKey trans_entry_key(const TransEntry& e) {
+  return e.key.load(std::memory_order_relaxed) ^ e.data.load(std::memory_order_relaxed);
+}
+// Writes an entry for key with the given data word.
+inline void trans_entry_write(TransEntry& e, HashKey key, uint64_t data) {
+  e.key.store(key ^ data, std::memory_order_relaxed);
+  e.data.store(data, std::memory_order_relaxed);
+}
 
 // The unpacked data word of an entry.
 struct TransData {

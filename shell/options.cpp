@@ -99,15 +99,16 @@ const char* option_get(const char* name) {
   return row->value != nullptr ? row->value : "";
 }
 
-// atoi's reading (blanks, sign, digits up to the first other character, 0
-// when there are none), but a number beyond the int range saturates instead
-// of being undefined.
-int option_get_int(const char* name) {
-  long v = std::strtol(option_get(name), nullptr, 10);
+long long text_to_integer(const char* text) { return std::strtoll(text, nullptr, 10); }  // saturates
+
+int text_to_int(const char* text) {
+  long long v = text_to_integer(text);
   if (v > INT_MAX) return INT_MAX;
   if (v < INT_MIN) return INT_MIN;
   return static_cast<int>(v);
 }
+
+int option_get_int(const char* name) { return text_to_int(option_get(name)); }
 
 bool option_get_bool(const char* name) {
   const char* v = option_get(name);

@@ -33,5 +33,11 @@ bool option_get_bool(const char* name);
 // One "option name ..." line per declared row, in table order.
 void option_list();
 
+// An integer read like atoi (blanks, sign, digits up to the first other
+// character, 0 when there are none), but a number beyond the range
+// saturates instead of being undefined.
+long long text_to_integer(const char* text);
+int text_to_int(const char* text);
+
 // Equality of two texts ignoring letter case (C locale).
 bool text_equal_nocase(const char* a, const char* b);

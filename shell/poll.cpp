@@ -73,6 +73,11 @@ void search_poll(ThreadId thread) {
       flag = true;
     }
   }
+  // A node limit counts the nodes of every thread.
+  if (search_limits.nodes_limited && search_nodes_total() >= search_limits.node_limit) {
+    root.flag.store(true, std::memory_order_relaxed);
+    flag = true;
+  }
   if (flag && !search_limits.infinite_or_ponder.load(std::memory_order_relaxed))
     search_info[0].stop.store(true, std::memory_order_relaxed);
   if (search_info[thread].stop_requested.load(std::memory_order_relaxed))

@@ -1,7 +1,6 @@
 #include "shell/resources.h"
 
 #include <climits>
-#include <cstdio>
 
 #include "book/book.h"
 #include "egbb/egbb.h"
@@ -10,6 +9,7 @@
 #include "search/sort.h"
 #include "search/trans.h"
 #include "shell/options.h"
+#include "shell/output.h"
 #include "shell/uci.h"
 #include "smp/threads.h"
 
@@ -51,7 +51,7 @@ void resources_bitbases_load() {
   if (cache_bytes > INT_MAX) cache_bytes = INT_MAX;
   bitbases_loaded = false;
   if (bitbase_load(option_get("Bitbases Path"), static_cast<int>(cache_bytes)) == 1) bitbases_loaded = true;
-  std::printf(bitbases_loaded ? "EgbbProbe IS Loaded!\n" : "EgbbProbe NOT Loaded!\n");
+  send_line(bitbases_loaded ? "EgbbProbe IS Loaded!" : "EgbbProbe NOT Loaded!");
 }
 
 void resources_trans_resize() {

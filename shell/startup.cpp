@@ -9,25 +9,28 @@
 #include "platform/process.h"
 #include "shell/go.h"
 #include "shell/options.h"
+#include "shell/output.h"
 #include "shell/resources.h"
 #include "shell/uci.h"
 
+// Through send_line like every protocol line: a front end that is already
+// gone ends the engine here too.
 static void print_banner() {
-  std::printf("Tarnwhistle 1.6.51 Qo\n");
-  std::printf("A UCI chess engine by the Tarnwhistle authors\n");
-  std::printf("Type \"uci\" to see its identity and its 45 options\n");
-  std::printf("Number of cpu's                 = %d.  \n", cpu_count);
-  std::printf("Number of Threads actually used = %d.  \n", thread_count);
-  std::printf("Credits\n");
-  std::printf("  Design and programming ..... the Tarnwhistle authors\n");
-  std::printf("  Search and threads ......... the Tarnwhistle authors\n");
-  std::printf("  Evaluation and tuning ...... the Tarnwhistle authors\n");
-  std::printf("  Opening book ............... 16-byte big-endian records, option BookFile\n");
-  std::printf("  Endgame bitbases ........... egbbso64.so from \"Bitbases Path\", when present\n");
-  std::printf("  Debug log .................. vask.log, after \"debug on\"\n");
-  std::printf("  Testing .................... everyone who played against it\n");
-  std::printf("  Bug reports ................ welcome, with the commands that led there\n");
-  std::printf("Thanks to all who report bugs and share games.\n");
+  send_line("Tarnwhistle 1.6.51 Qo");
+  send_line("A UCI chess engine by the Tarnwhistle authors");
+  send_line("Type \"uci\" to see its identity and its 45 options");
+  send_line("Number of cpu's                 = %d.  ", cpu_count);
+  send_line("Number of Threads actually used = %d.  ", thread_count);
+  send_line("Credits");
+  send_line("  Design and programming ..... the Tarnwhistle authors");
+  send_line("  Search and threads ......... the Tarnwhistle authors");
+  send_line("  Evaluation and tuning ...... the Tarnwhistle authors");
+  send_line("  Opening book ............... 16-byte big-endian records, option BookFile");
+  send_line("  Endgame bitbases ........... egbbso64.so from \"Bitbases Path\", when present");
+  send_line("  Debug log .................. vask.log, after \"debug on\"");
+  send_line("  Testing .................... everyone who played against it");
+  send_line("  Bug reports ................ welcome, with the commands that led there");
+  send_line("Thanks to all who report bugs and share games.");
 }
 
 void engine_main() {

@@ -87,19 +87,14 @@ static bool starts_with(const char* text, const char* prefix) {
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
+// The command word followed by a blank or a tab: "go" and "position" take
+// both alike between their words.
+static bool starts_with_word(const char* text, const char* word) {
+  size_t n = std::strlen(word);
+  return std::strncmp(text, word, n) == 0 && (text[n] == ' ' || text[n] == '\t');
+}
+
 static bool is_idle() { return !searching && !bestmove_pending; }
-
-// Writes a command line to the open log whatever uci_debug says (setoption
-// and quit log their line even with debugging off).
-static void log_command_line(const char* line) {
-  if (debug_log == nullptr) return;
-  std::fprintf(debug_log, "%s\n\r", line);
-  std::fflush(debug_log);
-}
-
-static void open_debug_log() {
-  if (debug_log == nullptr) debug_log = std::fopen("vask.log", "a+");
-}
 
 // "id author " and its build-time text: the authors and the build date
 // (__DATE__ pads a one-digit day with a blank, which is dropped here).
@@ -119,10 +114,8 @@ static void command_debug(const char* line) {
   for (const char* spelling : ON) on = on || starts_with(line, spelling);
   if (!on && option_get_bool("Debug")) on = true;
   uci_debug = on;
-  if (on && debug_log == nullptr) {
-    open_debug_log();
-    log_command_line(line);
-  }
+  // The line that opens the log is its first line.
+  if (on && debug_log_open()) debug_log_command(line);
 }
 
 static void command_ponderhit() {
@@ -149,13 +142,7 @@ static void command_stop() {
 }
 
 [[noreturn]] static void command_quit(const char* line) {
-  if (debug_log != nullptr) {
-    if (!uci_debug) std::fprintf(debug_log, "info - UCI_debug is false.\n\r");
-    log_command_line(line);
-    std::fprintf(debug_log, "EXIT_SUCCESS\n\r");
-    std::fclose(debug_log);
-    debug_log = nullptr;
-  }
+  debug_log_close(line);
   quit_threads = true;
   resources_threads_release();
   platform_exit(0);
@@ -174,10 +161,10 @@ static void setoption_tail(const char* line) {
   options_changed = true;
   if (option_get_bool("Debug")) {
     uci_debug = true;
-    open_debug_log();
+    debug_log_open();
   }
-  log_command_line(line);
-  search_set_multipv(option_get_int("MultiPV") - 1);
+  debug_log_command(line);
+  search_set_multipv_from_option();
 }
 
 // ---- position ----
@@ -220,6 +207,8 @@ static bool play_game_move(Position& pos, Move m) {
 }
 
 void uci_position(char* line) {
+  for (char* c = line; *c != '\0'; c++)
+    if (*c == '\t') *c = ' ';
   char* fen = std::strstr(line, "fen ");
   char* moves = std::strstr(line, "moves ");
   if (fen != nullptr) {
@@ -260,7 +249,11 @@ bool uci_setoption(char* line) {
   if (name == nullptr || value == nullptr || name >= value) return false;
   value[-1] = '\0';
   char* name_text = name + 5 <= value - 1 ? name + 5 : value - 1;
-  const char* value_text = value + 6;
+  char* value_text = value + 6;
+  // A front end may leave a blank or a tab after the value ("value true "):
+  // it is not part of it.
+  for (size_t n = std::strlen(value_text); n > 0 && (value_text[n - 1] == ' ' || value_text[n - 1] == '\t'); n--)
+    value_text[n - 1] = '\0';
 
   option_set(name_text, value_text);
   const OptionEntry* row = option_find(name_text);
@@ -293,7 +286,7 @@ void uci_newgame() {
 void loop_execute(char* line) {
   if (starts_with(line, "debug ") || starts_with(line, "Debug ") || starts_with(line, "DEBUG ")) {
     command_debug(line);
-  } else if (starts_with(line, "go ")) {
+  } else if (starts_with_word(line, "go")) {
     if (is_idle()) {
       engine_init();
       parse_go(line);
@@ -304,7 +297,7 @@ void loop_execute(char* line) {
     send_line("readyok");
   } else if (std::strcmp(line, "ponderhit") == 0) {
     command_ponderhit();
-  } else if (starts_with(line, "position ")) {
+  } else if (starts_with_word(line, "position")) {
     if (is_idle()) {
       engine_init();
       uci_position(line);

@@ -17,6 +17,8 @@ extern std::atomic<bool> searching;
 extern std::atomic<bool> delay_bestmove;
 extern std::atomic<bool> bestmove_pending;
 extern std::atomic<bool> uci_debug;
+// The open debug log, or none; read and written only under the log's lock
+// (the debug_log_* functions of shell/output.h).
 extern FILE* debug_log;
 extern std::atomic<bool> options_changed;
 extern std::atomic<bool> last_best_was_mate;
@@ -38,9 +40,11 @@ void loop_step();
 // Carries out one command line (the dispatch of loop_step); the line may be
 // modified in place.
 void loop_execute(char* line);
-// position [startpos | fen FEN] [moves M1 M2 ...]: sets root_position. The
-// move list stops at the first move that does not decode or is not legal.
+// position [startpos | fen FEN] [moves M1 M2 ...]: sets root_position. Blanks
+// and tabs alike separate the words. The move list stops at the first move
+// that does not decode or is not legal.
 void uci_position(char* line);
 // setoption name NAME value VALUE: false (nothing done) without both parts.
+// Blanks and tabs at the end of the value are not part of it.
 bool uci_setoption(char* line);
 void uci_newgame();

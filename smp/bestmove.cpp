@@ -4,6 +4,7 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "search/params.h"
+#include "shell/go.h"
 #include "shell/output.h"
 #include "shell/resources.h"
 #include "shell/uci.h"
@@ -139,6 +140,7 @@ void send_best_move() {
     pos = root_position;
     MoveList list;
     gen_legal(list, pos);
+    go_restrict_root_moves(list);
     if (list.count > 0) move_to_text(list.moves[0], best_text, sizeof best_text);
     last_best_was_mate = false;
   }

@@ -82,6 +82,8 @@ void search() {
     search_limits.depth_limited = true;
     search_limits.depth_limit = 7;
   }
+  // "go searchmoves": only the named moves are searched.
+  go_restrict_root_moves(root_moves);
 
   debug_log_write("before 1-ply search in search().\n\r");
   ThreadState& ts0 = thread_states[0];

@@ -1,5 +1,6 @@
 // The transposition table: sizes, the cleared state, probe and store rules,
-// value conversions, replacement in a full cluster and date wrap.
+// value conversions, replacement in a full cluster, date wrap, and several
+// threads at once on one cluster.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -7,6 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
+#include <thread>
+#include <vector>
 
 #include "board/types.h"
 #include "search/trans.h"
@@ -25,10 +29,7 @@ class TransTest : public ::testing::Test {
   }
   void SetUp() override { trans_clear(); }
   TransData entry(uint32_t i) { return trans_unpack(trans.entries[i].data.load()); }
-  void put(uint32_t i, HashKey key, const TransData& d) {
-    trans.entries[i].key.store(key);
-    trans.entries[i].data.store(trans_pack(d));
-  }
+  void put(uint32_t i, HashKey key, const TransData& d) { trans_entry_write(trans.entries[i], key, trans_pack(d)); }
 };
 
 }  // namespace
@@ -62,7 +63,7 @@ TEST(TransSize, AllocatedTableIsAlignedAndCleared) {
   EXPECT_EQ(reinterpret_cast<uintptr_t>(trans.entries) % 64, 0u);
   for (uint32_t i : {0u, 1u, 12345u, trans.size - 1}) {
     TransData d = trans_unpack(trans.entries[i].data.load());
-    EXPECT_EQ(trans.entries[i].key.load(), 0u);
+    EXPECT_EQ(trans_entry_key(trans.entries[i]), 0u);
     EXPECT_EQ(d.depth, TRANS_CLEAR_DEPTH);
     EXPECT_EQ(d.move, MOVE_NONE);
     EXPECT_EQ(d.date, 0);
@@ -284,7 +285,7 @@ TEST_F(TransTest, FifthPositionReplacesTheHighestScore) {
     HashKey fifth = key_at(base, 999);
     trans_store(fifth, 0x0777, 4, BOUND_LOWER, 12);
     for (int i = 0; i < 4; i++) {
-      HashKey k = trans.entries[base + i].key.load();
+      HashKey k = trans_entry_key(trans.entries[base + i]);
       if (i == c.victim) {
         EXPECT_EQ(k, fifth) << c.what;
         TransData d = entry(base + i);
@@ -311,7 +312,7 @@ TEST_F(TransTest, FifthStoreInFreshClusterOfDepthTenEntries) {
   const int bounds[4] = {BOUND_EXACT, BOUND_LOWER, BOUND_UPPER, BOUND_UPPER};
   for (int i = 0; i < 4; i++) put(base + i, key_at(base + i, 1 + i), {static_cast<Move>(0x100 + i), 10, 0, bounds[i], 0, 0});
   trans_store(key_at(base, 50), 0x0555, 10, BOUND_EXACT, 1);
-  EXPECT_EQ(trans.entries[base + 2].key.load(), key_at(base, 50));
+  EXPECT_EQ(trans_entry_key(trans.entries[base + 2]), key_at(base, 50));
   TransHit hit;
   for (int i : {0, 1, 3}) EXPECT_TRUE(trans_probe(key_at(base + i, 1 + i), 0, hit)) << i;
 }
@@ -328,20 +329,20 @@ TEST_F(TransTest, ClustersAreWholeCacheLines) {
   HashKey k = key_at(last, 99);
   trans_store(k, 0x0ABC, 3, BOUND_EXACT, -8);
   // The shallowest entry of the cluster was replaced.
-  EXPECT_EQ(trans.entries[first_of_last + 3].key.load(), k);
-  for (uint32_t i = trans.mask + 1; i < trans.size; i++) EXPECT_EQ(trans.entries[i].key.load(), 0u) << i;
+  EXPECT_EQ(trans_entry_key(trans.entries[first_of_last + 3]), k);
+  for (uint32_t i = trans.mask + 1; i < trans.size; i++) EXPECT_EQ(trans_entry_key(trans.entries[i]), 0u) << i;
   TransHit hit;
   ASSERT_TRUE(trans_probe(k, 0, hit));
   EXPECT_EQ(hit.move, 0x0ABC);
   EXPECT_EQ(hit.value, -8);
   // Index 0 is untouched: nothing wrapped round to the start.
-  EXPECT_EQ(trans.entries[0].key.load(), 0u);
+  EXPECT_EQ(trans_entry_key(trans.entries[0]), 0u);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(trans.entries) % 64, 0u);
   // A key whose index is not a multiple of four shares the line of four.
   HashKey k2 = key_at(first_of_last + 1, 123);
   trans_store(k2, 0x0DEF, 20, BOUND_LOWER, 5);
   bool found_in_line = false;
-  for (uint32_t i = first_of_last; i < first_of_last + 4; i++) found_in_line |= trans.entries[i].key.load() == k2;
+  for (uint32_t i = first_of_last; i < first_of_last + 4; i++) found_in_line |= trans_entry_key(trans.entries[i]) == k2;
   EXPECT_TRUE(found_in_line);
 }
 
@@ -358,4 +359,80 @@ TEST_F(TransTest, DateWrapsAfterSixteenSearches) {
     for (int d = 0; d < TRANS_DATES; d++) ASSERT_EQ(trans.age[d], ((i - d) % 16 + 16) % 16) << i << " " << d;
   }
   EXPECT_EQ(trans.date, 0);
+}
+
+// ---- several threads on one cluster ----
+
+namespace {
+
+// What every store of the position with this tag writes: each position has
+// contents of its own, so a probe can tell whose they are.
+struct TagContents {
+  Move move;
+  int depth, bounds, value;
+};
+
+TagContents contents_of(uint32_t tag) {
+  return {static_cast<Move>(0x1000 | (tag * 0x9E5u & 0x0FFF)), static_cast<int>(1 + tag % 60),
+          static_cast<int>(1 + tag % 3), static_cast<int>((tag * 37u) % 2001) - 1000};
+}
+
+bool hit_belongs_to(const TransHit& hit, uint32_t tag) {
+  TagContents c = contents_of(tag);
+  return hit.move == c.move && hit.depth == c.depth && hit.bounds == c.bounds && hit.value == c.value;
+}
+
+}  // namespace
+
+TEST(TransThreads, RacedEntriesAreNeverPairedWithAnotherPosition) {
+  // Twelve positions on one cluster of four, stored and probed by four
+  // threads at once: entries are replaced under the feet of probes and
+  // same-key rewrites all the time. A probe may miss, but what it finds must
+  // be the contents stored for that very position, during the race and after.
+  trans_init();
+  trans_alloc(16);
+  const uint32_t base = 4096;
+  constexpr int POSITIONS = 12;
+  constexpr int THREADS = 4;
+  constexpr int ROUNDS = 200000;
+  HashKey keys[POSITIONS];
+  for (int j = 0; j < POSITIONS; j++) keys[j] = key_at(base + j % 4, 1000 + j);
+
+  std::vector<long> wrong(THREADS, 0), found(THREADS, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; t++) {
+    threads.emplace_back([&, t] {
+      std::mt19937 rng(12345 + t);
+      for (int r = 0; r < ROUNDS; r++) {
+        int j = static_cast<int>(rng() % POSITIONS);
+        uint32_t tag = 1000 + j;
+        if (rng() % 2) {
+          TagContents c = contents_of(tag);
+          trans_store(keys[j], c.move, c.depth, c.bounds, c.value);
+        } else {
+          TransHit hit;
+          if (trans_probe(keys[j], 0, hit)) {
+            found[t]++;
+            if (!hit_belongs_to(hit, tag)) wrong[t]++;
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  long wrong_total = 0, found_total = 0;
+  for (int t = 0; t < THREADS; t++) {
+    wrong_total += wrong[t];
+    found_total += found[t];
+  }
+  EXPECT_GT(found_total, 0);
+  EXPECT_EQ(wrong_total, 0) << "of " << found_total << " probes that found an entry";
+  // What the race left behind is whole, too.
+  for (int j = 0; j < POSITIONS; j++) {
+    TransHit hit;
+    if (trans_probe(keys[j], 0, hit)) {
+      EXPECT_TRUE(hit_belongs_to(hit, 1000 + j)) << "position " << j;
+    }
+  }
+  trans_clear();
 }

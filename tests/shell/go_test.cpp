@@ -63,45 +63,71 @@ TEST(GoBudget, FromTheClockAndFromAFixedMoveTime) {
 
 struct ParseCase {
   const char* line;
-  GoCommand expected;
+  double wtime, btime, winc, binc, movetime;
+  int depth, mate, movestogo;
+  bool infinite, ponder;
+  long long nodes;
+  const char* searchmoves;  // the move texts, joined by blanks
 };
 
 TEST(GoParse, KeywordsAndTheirArguments) {
   const ParseCase cases[] = {
-      {"go", {-1, -1, -1, -1, -1, -1, -1, -1, false, false}},
-      {"go wtime 60000 btime 59000 winc 1000 binc 500 movestogo 40",
-       {60, 59, 1, 0.5, -1, -1, -1, 40, false, false}},
-      {"go depth 7", {-1, -1, -1, -1, -1, 7, -1, -1, false, false}},
-      {"go mate 3 movetime 250", {-1, -1, -1, -1, 0.25, -1, 3, -1, false, false}},
-      {"go infinite", {-1, -1, -1, -1, -1, -1, -1, -1, true, false}},
-      {"go ponder wtime 1000 btime 2000", {1, 2, -1, -1, -1, -1, -1, -1, false, true}},
-      // nodes takes its argument without effect; searchmoves and its moves are skipped.
-      {"go nodes 5000 depth 3", {-1, -1, -1, -1, -1, 3, -1, -1, false, false}},
-      {"go searchmoves e2e4 d2d4 depth 2", {-1, -1, -1, -1, -1, 2, -1, -1, false, false}},
-      // Keywords are whole, case-sensitive tokens; blanks may repeat.
-      {"go  Depth 4  depth   5 infinitely", {-1, -1, -1, -1, -1, 5, -1, -1, false, false}},
-      {"go depth 3 depth 6", {-1, -1, -1, -1, -1, 6, -1, -1, false, false}},
+      {"go", -1, -1, -1, -1, -1, -1, -1, -1, false, false, -1, ""},
+      {"go wtime 60000 btime 59000 winc 1000 binc 500 movestogo 40", 60, 59, 1, 0.5, -1, -1, -1, 40, false, false,
+       -1, ""},
+      {"go depth 7", -1, -1, -1, -1, -1, 7, -1, -1, false, false, -1, ""},
+      {"go mate 3 movetime 250", -1, -1, -1, -1, 0.25, -1, 3, -1, false, false, -1, ""},
+      {"go infinite", -1, -1, -1, -1, -1, -1, -1, -1, true, false, -1, ""},
+      {"go ponder wtime 1000 btime 2000", 1, 2, -1, -1, -1, -1, -1, -1, false, true, -1, ""},
+      {"go nodes 5000 depth 3", -1, -1, -1, -1, -1, 3, -1, -1, false, false, 5000, ""},
+      {"go nodes 30000000000", -1, -1, -1, -1, -1, -1, -1, -1, false, false, 30000000000LL, ""},
+      // The move texts run up to the next keyword, whatever they are.
+      {"go searchmoves e2e4 d2d4 depth 2", -1, -1, -1, -1, -1, 2, -1, -1, false, false, -1, "e2e4 d2d4"},
+      {"go depth 4 searchmoves g1f3 x9 e7e8q", -1, -1, -1, -1, -1, 4, -1, -1, false, false, -1, "g1f3 x9 e7e8q"},
+      {"go searchmoves infinite", -1, -1, -1, -1, -1, -1, -1, -1, true, false, -1, ""},
+      // Keywords are whole, case-sensitive tokens; blanks and tabs separate
+      // them and may repeat.
+      {"go  Depth 4  depth   5 infinitely", -1, -1, -1, -1, -1, 5, -1, -1, false, false, -1, ""},
+      {"go\tdepth\t6 \t movetime\t100\t", -1, -1, -1, -1, 0.1, 6, -1, -1, false, false, -1, ""},
+      {"go depth 3 depth 6", -1, -1, -1, -1, -1, 6, -1, -1, false, false, -1, ""},
       // A number that is not one reads as 0, like atoi.
-      {"go wtime soon", {0, -1, -1, -1, -1, -1, -1, -1, false, false}},
-      // A keyword that takes a value but ends the line keeps its absent value.
-      {"go movetime 100 depth", {-1, -1, -1, -1, 0.1, -1, -1, -1, false, false}},
+      {"go wtime soon", 0, -1, -1, -1, -1, -1, -1, -1, false, false, -1, ""},
+      // Negative arguments are the smallest limits: an empty clock, a move
+      // time of 0, depth 1, mate in 1, 0 nodes.
+      {"go wtime -100 btime 5000", 0, 5, -1, -1, -1, -1, -1, -1, false, false, -1, ""},
+      {"go movetime -1 depth -1 mate -1 nodes -5 winc -20", -1, -1, 0, -1, 0, 1, 1, -1, false, false, 0, ""},
+      {"go mate 0 depth 0", -1, -1, -1, -1, -1, 1, 1, -1, false, false, -1, ""},
+      // Beyond the range: saturated.
+      {"go mate 1073741824 depth 99999999999", -1, -1, -1, -1, -1, 2147483647, 1073741824, -1, false, false, -1,
+       ""},
+      // A keyword whose value is missing at the end of the line gets the
+      // smallest value too.
+      {"go movetime 100 depth", -1, -1, -1, -1, 0.1, 1, -1, -1, false, false, -1, ""},
+      {"go wtime", 0, -1, -1, -1, -1, -1, -1, -1, false, false, -1, ""},
+      {"go infinite nodes", -1, -1, -1, -1, -1, -1, -1, -1, true, false, 0, ""},
   };
   for (const ParseCase& c : cases) {
     char line[128];
     std::strncpy(line, c.line, sizeof line - 1);
     line[sizeof line - 1] = '\0';
     GoCommand g = go_parse_command(line);
-    const GoCommand& e = c.expected;
-    EXPECT_DOUBLE_EQ(g.wtime, e.wtime) << c.line;
-    EXPECT_DOUBLE_EQ(g.btime, e.btime) << c.line;
-    EXPECT_DOUBLE_EQ(g.winc, e.winc) << c.line;
-    EXPECT_DOUBLE_EQ(g.binc, e.binc) << c.line;
-    EXPECT_DOUBLE_EQ(g.movetime, e.movetime) << c.line;
-    EXPECT_EQ(g.depth, e.depth) << c.line;
-    EXPECT_EQ(g.mate, e.mate) << c.line;
-    EXPECT_EQ(g.movestogo, e.movestogo) << c.line;
-    EXPECT_EQ(g.infinite, e.infinite) << c.line;
-    EXPECT_EQ(g.ponder, e.ponder) << c.line;
+    EXPECT_DOUBLE_EQ(g.wtime, c.wtime) << c.line;
+    EXPECT_DOUBLE_EQ(g.btime, c.btime) << c.line;
+    EXPECT_DOUBLE_EQ(g.winc, c.winc) << c.line;
+    EXPECT_DOUBLE_EQ(g.binc, c.binc) << c.line;
+    EXPECT_DOUBLE_EQ(g.movetime, c.movetime) << c.line;
+    EXPECT_EQ(g.depth, c.depth) << c.line;
+    EXPECT_EQ(g.mate, c.mate) << c.line;
+    EXPECT_EQ(g.movestogo, c.movestogo) << c.line;
+    EXPECT_EQ(g.infinite, c.infinite) << c.line;
+    EXPECT_EQ(g.ponder, c.ponder) << c.line;
+    EXPECT_EQ(g.nodes, c.nodes) << c.line;
+    std::string moves;
+    for (int i = 0; i < g.searchmoves_count; i++) {
+      if (i > 0) moves += ' ';
+      moves += g.searchmoves[i];
+    }
+    EXPECT_EQ(moves, c.searchmoves) << c.line;
   }
 }
 
