@@ -2,9 +2,12 @@
 // limits, infinite and ponder searches released by stop and ponderhit,
 // commands served while the engine thinks, the ways a search can end, the
 // info lines it sends and the bestmove it plays, on 1 to 16 threads in every
-// style.
+// style. And what front ends send beyond the clock: node limits, searchmoves,
+// negative or missing arguments, a reader that goes away, the debug log
+// switched and closed while many threads search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -491,6 +494,166 @@ TEST_F(SearchProtocol, PositionWithoutBothKingsIsNotSearched) {
   expect_legal_bestmove(line);
 }
 
+// The node total of the status line that comes with the bestmove: the last
+// "info time ... nodes N ..." line before it.
+long long final_node_count(const std::vector<std::string>& lines) {
+  long long nodes = -1;
+  for (const std::string& line : lines) {
+    long long t = 0, n = 0;
+    if (std::sscanf(line.c_str(), "info time %lld nodes %lld nps", &t, &n) == 2) nodes = n;
+    if (line.rfind("bestmove", 0) == 0) break;
+  }
+  return nodes;
+}
+
+TEST_F(SearchProtocol, GoNodesStopsAfterAboutThatManyNodesOfAllThreads) {
+  start();
+  for (const char* threads : {"1", "3"}) {
+    engine_.send(std::string("setoption name Number of Threads value ") + threads);
+    ready();
+    for (long long limit : {3000LL, 40000LL}) {
+      SCOPED_TRACE(std::string(threads) + " threads, " + std::to_string(limit) + " nodes");
+      size_t first = engine_.lines_seen().size();
+      engine_.send("position startpos moves d2d4");
+      engine_.send("go nodes " + std::to_string(limit));
+      std::string line = bestmove(30000);
+      ASSERT_FALSE(line.empty()) << "no bestmove";
+      expect_legal_bestmove(line, "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 1");
+      std::vector<std::string> lines(engine_.lines_seen().begin() + first, engine_.lines_seen().end());
+      long long nodes = final_node_count(lines);
+      EXPECT_GE(nodes, limit);
+      EXPECT_LE(nodes, limit + limit / 2);
+      std::printf("[ measure  ] go nodes %lld on %s threads: %lld nodes\n", limit, threads, nodes);
+    }
+  }
+}
+
+TEST_F(SearchProtocol, SearchmovesRestrictsTheRootToTheListedLegalMoves) {
+  // White mates with Rd8; a search that may only play h3 or Kf1 must not.
+  const std::string fen = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
+  struct Case {
+    const char* go;
+    std::vector<std::string> allowed;
+    int depth;  // deepest reported depth
+  } cases[] = {
+      {"go depth 4 searchmoves h2h3 g1f1", {"h2h3", "g1f1"}, 4},
+      {"go searchmoves h2h3 g1f1 d1d2 depth 3", {"h2h3", "g1f1", "d1d2"}, 3},
+      // Texts that are no legal move are left out.
+      {"go searchmoves e2e4 h2h3 a1a8 d1d9 depth 3", {"h2h3"}, 3},
+      // None legal: the whole root is searched, and the mate found.
+      {"go searchmoves e2e4 d1e8 depth 3", {"d1d8"}, 3},
+      {"go depth 3 searchmoves d1d8", {"d1d8"}, 3},
+  };
+  start();
+  for (const char* threads : {"1", "3"}) {
+    engine_.send(std::string("setoption name Number of Threads value ") + threads);
+    ready();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(threads) + " threads: " + c.go);
+      size_t first = engine_.lines_seen().size();
+      engine_.send("position fen " + fen);
+      engine_.send(c.go);
+      std::string line = bestmove(30000);
+      ASSERT_FALSE(line.empty());
+      expect_legal_bestmove(line, fen);
+      std::string best = words(line)[1];
+      EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), best), c.allowed.end()) << line;
+      // Every reported line starts with an allowed move.
+      std::vector<std::string> lines(engine_.lines_seen().begin() + first, engine_.lines_seen().end());
+      for (const std::string& l : lines) {
+        size_t pv = l.find(" pv ");
+        if (l.rfind("info", 0) != 0 || pv == std::string::npos) continue;
+        std::string move = words(l.substr(pv + 4))[0];
+        EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), move), c.allowed.end()) << l;
+      }
+      // The moves after searchmoves end at the next keyword: its depth
+      // counts. (With several threads a small tree's depths are not all
+      // reported, so the depth is checked on one.)
+      if (std::string(threads) == "1") {
+        std::vector<int> done = completed_depths(lines);
+        ASSERT_FALSE(done.empty());
+        EXPECT_EQ(done.back(), c.depth);
+      }
+    }
+  }
+}
+
+TEST_F(SearchProtocol, NegativeClockCountsAsEmpty) {
+  // A GUI that lags may send a clock a little below zero: the engine then
+  // answers after its shortest search instead of searching until stop.
+  start();
+  const struct {
+    const char* position;
+    const char* go;
+    const char* fen;
+  } cases[] = {
+      {"position startpos", "go wtime -100 btime 5000", ""},
+      {"position startpos moves e2e4", "go wtime 5000 btime -1 winc 100 binc 100",
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
+  };
+  for (const auto& c : cases) {
+    engine_.send(c.position);
+    auto t0 = Clock::now();
+    engine_.send(c.go);
+    std::string line = bestmove(10000);
+    ASSERT_FALSE(line.empty()) << c.go;
+    expect_legal_bestmove(line, c.fen);
+    EXPECT_LE(ms_since(t0), 3000) << c.go;
+  }
+}
+
+TEST_F(SearchProtocol, NegativeOrMissingArgumentsGiveTheSmallestLimit) {
+  start();
+  const char* const gos[] = {
+      "go movetime -1", "go depth -1", "go mate -1",  "go nodes -5", "go movetime",
+      "go depth",       "go mate",     "go nodes",    "go wtime",    "go btime 60000 wtime",
+  };
+  for (const char* go : gos) {
+    engine_.send("position startpos");
+    auto t0 = Clock::now();
+    engine_.send(go);
+    std::string line = bestmove(10000);
+    ASSERT_FALSE(line.empty()) << go << ": no bestmove";
+    expect_legal_bestmove(line);
+    EXPECT_LE(ms_since(t0), 3000) << go;
+  }
+  EXPECT_TRUE(engine_.wait_stderr_containing("parse_go(): missing argument\n", 2000));
+}
+
+TEST_F(SearchProtocol, ArgumentsBeyondTheirRangeSaturate) {
+  // Mate in 2^30 moves is no limit at all: the search runs until stop.
+  start();
+  engine_.send("position startpos");
+  engine_.send("go mate 1073741824");
+  EXPECT_EQ(count_starting(drain(500), "bestmove"), 0);
+  engine_.send("stop");
+  std::string line = bestmove(5000);
+  ASSERT_FALSE(line.empty());
+  expect_legal_bestmove(line);
+  // The lowest MultiPV there is reads as 1.
+  engine_.send("setoption name MultiPV value -2147483648");
+  engine_.send("go depth 3");
+  line = bestmove(20000);
+  ASSERT_FALSE(line.empty());
+  expect_legal_bestmove(line);
+  for (const std::string& l : engine_.lines_seen())
+    if (l.rfind("info multipv ", 0) == 0) {
+      EXPECT_EQ(l.rfind("info multipv 1 ", 0), 0u) << l;
+    }
+}
+
+TEST_F(SearchProtocol, AClosedOutputEndsTheProcess) {
+  // The front end stops reading (it closed its end of the engine's output)
+  // but keeps the engine's input open: the next line the engine writes fails
+  // and ends it, as the end of input would.
+  start({{"Number of Threads", "2"}});
+  engine_.send("position startpos");
+  engine_.send("go infinite");
+  drain(300);
+  engine_.close_output();
+  EXPECT_EQ(engine_.wait_exit(10000), 0);
+}
+
 TEST_F(SearchProtocol, MateIsFoundAndReportedAsMate) {
   start();
   const std::string fen = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
@@ -545,6 +708,36 @@ TEST(SearchDebugLog, DriverAndHelpersLogTheirSteps) {
   EXPECT_LT(before, after);
   EXPECT_LT(after, exited);
   EXPECT_LT(exited, stopped);
+}
+
+TEST(SearchDebugLog, QuitAndDebugSwitchesWhileEightThreadsLog) {
+  // Every thread writes to the log while the command loop switches it on and
+  // off and, at quit, closes it. Under ThreadSanitizer any unguarded access
+  // ends the engine with a report instead of status 0.
+  for (int delay_ms : {200, 700, 1500}) {
+    SCOPED_TRACE("quit after " + std::to_string(delay_ms) + " ms");
+    TempDir dir;
+    EngineProcess::Options options;
+    options.working_dir = dir.path();
+    EngineProcess engine(options);
+    ASSERT_TRUE(engine.skip_banner());
+    engine.send("debug on");
+    engine.send("setoption name Number of Threads value 8");
+    engine.send("position startpos");
+    engine.send("go infinite");
+    read_for(engine, delay_ms / 2);
+    engine.send("debug off");
+    engine.send("debug on");
+    read_for(engine, delay_ms / 2);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(10000), 0) << engine.stderr_text();
+    EXPECT_EQ(count_starting(engine.lines_seen(), "bestmove"), 0);
+    auto log = dir.read_file("vask.log");
+    ASSERT_TRUE(log.has_value());
+    const std::string end = "quit\n\rEXIT_SUCCESS\n\r";
+    ASSERT_GE(log->size(), end.size());
+    EXPECT_EQ(log->substr(log->size() - end.size()), end);
+  }
 }
 
 // ---- threads ----

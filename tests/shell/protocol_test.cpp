@@ -1,7 +1,10 @@
 // The engine over its pipes, as a front end sees it: banner, identity and
 // option listing, setoption, ignored lines, isready, the debug log, position,
 // held bestmoves, the two ways to end, and input that must not crash it.
+// Front-end habits too: tabs between words, a blank after an option value, a
+// FIFO where the log would be.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <optional>
 #include <string>
@@ -351,7 +354,70 @@ TEST(DebugLog, NoLogWithoutDebugging) {
   EXPECT_FALSE(dir.read_file("vask.log").has_value());
 }
 
+TEST(DebugLog, AFifoNamedLikeTheLogIsNotOpened) {
+  // Only a regular file (or a new one) becomes the log. A FIFO would block
+  // the opening, or, opened, block the engine once its pipe is full (about
+  // 64 KB, here from three long setoption lines, which the log records).
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir.path() + "/vask.log").c_str(), 0600), 0);
+  EngineProcess engine({{}, dir.path()});
+  ASSERT_TRUE(engine.skip_banner());
+  engine.send("debug on");
+  expect_ready(engine);
+  const std::string long_value(60000, 'x');
+  for (int i = 0; i < 3; i++) engine.send("setoption name Nothing Like It value " + long_value);
+  expect_ready(engine, 5000);
+  engine.send("position startpos");
+  engine.send("go depth 2");
+  EXPECT_TRUE(engine.expect_line_starting("bestmove ", 10000).has_value());
+  engine.send("quit");
+  EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+// ---- front-end habits ----
+
+TEST(Protocol, TrailingBlanksAndTabsAreNotPartOfAnOptionValue) {
+  EngineProcess engine;
+  ASSERT_TRUE(engine.skip_banner());
+  engine.send("setoption name Ponder value true ");
+  engine.send("setoption name BookFile value my book.bin\t \t");
+  engine.send("setoption name Playing Style value Mixed \t");
+  auto reply = uci_reply(engine);
+  EXPECT_EQ(option_line(reply, "Ponder"), "option name Ponder type check default true");
+  EXPECT_EQ(option_line(reply, "BookFile"), "option name BookFile type string default my book.bin");
+  EXPECT_EQ(option_line(reply, "Playing Style"),
+            "option name Playing Style type combo default Mixed var Tactical var Positional var Mixed");
+}
+
 // ---- position and go ----
+
+TEST(Position, TabsSeparateWordsLikeBlanks) {
+  // Each position leaves Black to move; had the list stopped early, White
+  // would be to move and the bestmove a White move.
+  struct Case {
+    const char* position;
+    const char* go;
+  } cases[] = {
+      {"position startpos moves e2e4\te7e5\tg1f3", "go depth 2"},
+      {"position\tstartpos\tmoves\te2e4 \t e7e5\t\tg1f3", "go\tdepth\t2"},
+      {"position\tfen\trnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR\tw\tKQkq\t-\t0\t2\tmoves\tg1f3",
+       "go depth\t2"},
+  };
+  for (const Case& c : cases) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.skip_banner());
+    engine.send(c.position);
+    engine.send(c.go);
+    auto line = engine.expect_line_starting("bestmove ", 20000);
+    ASSERT_TRUE(line.has_value()) << c.position << " / " << c.go;
+    // Black's moves from the position after 1.e4 e5 2.Nf3 start on ranks 7 and 8.
+    ASSERT_GE(line->size(), 11u);
+    EXPECT_TRUE((*line)[10] == '7' || (*line)[10] == '8') << c.position << ": " << *line;
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+    EXPECT_EQ(engine.stderr_text().find("illegal move"), std::string::npos) << engine.stderr_text();
+  }
+}
 
 TEST(Position, IllegalMoveIsReportedOnStderr) {
   EngineProcess engine;

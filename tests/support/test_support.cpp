@@ -217,6 +217,11 @@ void EngineProcess::close_input() {
   in_fd_ = -1;
 }
 
+void EngineProcess::close_output() {
+  if (out_fd_ >= 0) close(out_fd_);
+  out_fd_ = -1;
+}
+
 int EngineProcess::wait_exit(int timeout_ms) {
   if (exited_) return exit_status_;
   if (pid_ <= 0) return -1;

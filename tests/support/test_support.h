@@ -79,6 +79,9 @@ class EngineProcess {
   const std::vector<std::string>& lines_seen() const { return lines_; }
   // Closes the child's standard input (the front end goes away).
   void close_input();
+  // Closes our end of the child's standard output: a front end that stops
+  // reading but keeps the engine's input open.
+  void close_output();
   // Waits for the child to end: its exit status, 128 + signal number when a
   // signal ended it, or -1 when it is still running after timeout_ms.
   int wait_exit(int timeout_ms = 5000);
