@@ -64,10 +64,11 @@ void search() {
   }
 
   // The book answers a search that must come back with a move; analysis
-  // (infinite) and pondering want the engine's own view. "Max Book Moves"
-  // ends the book at that ply of the game.
+  // (infinite), pondering and a search restricted to some moves (go
+  // searchmoves) want the engine's own view. "Max Book Moves" ends the book
+  // at that ply of the game.
   if (option_get_bool("OwnBook") && !search_limits.infinite_or_ponder.load() &&
-      book_ply_allowed(game_move_count)) {
+      search_limits.searchmoves_count == 0 && book_ply_allowed(game_move_count)) {
     Move m = book_move(root_position);
     if (m != MOVE_NONE) {
       play_book_move(m);
