@@ -169,6 +169,13 @@ TEST_F(BookProtocol, WhenTheBookIsAsked) {
     EXPECT_FALSE(answered_from_book(lines)) << command;
   }
 
+  // A search restricted to some moves searches those, even where the book
+  // knows another.
+  auto restricted = go("position startpos", "go depth 3 searchmoves e2e4 d2d4");
+  EXPECT_TRUE(searched(restricted));
+  std::string restricted_best = best(restricted);
+  EXPECT_TRUE(starts_with(restricted_best, "e2e4") || starts_with(restricted_best, "d2d4")) << restricted_best;
+
   // Options in turn, each followed by positions and whether the book answers.
   struct Step {
     const char* option;  // nullptr: keep the options
