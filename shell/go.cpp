@@ -179,7 +179,8 @@ void go_restrict_root_moves(MoveList& list) {
   kept.count = 0;
   for (int i = 0; i < list.count; i++) {
     bool named = false;
-    for (int j = 0; j < search_limits.searchmoves_count && !named; j++) named = search_limits.searchmoves[j] == list.moves[i];
+    for (int j = 0; j < search_limits.searchmoves_count && !named; j++)
+      named = search_limits.searchmoves[j] == list.moves[i];
     if (!named) continue;
     kept.moves[kept.count] = list.moves[i];
     kept.scores[kept.count] = list.scores[i];

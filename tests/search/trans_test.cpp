@@ -342,7 +342,8 @@ TEST_F(TransTest, ClustersAreWholeCacheLines) {
   HashKey k2 = key_at(first_of_last + 1, 123);
   trans_store(k2, 0x0DEF, 20, BOUND_LOWER, 5);
   bool found_in_line = false;
-  for (uint32_t i = first_of_last; i < first_of_last + 4; i++) found_in_line |= trans_entry_key(trans.entries[i]) == k2;
+  for (uint32_t i = first_of_last; i < first_of_last + 4; i++)
+    found_in_line |= trans_entry_key(trans.entries[i]) == k2;
   EXPECT_TRUE(found_in_line);
 }
 
