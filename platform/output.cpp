@@ -1,8 +1,6 @@
 #include "platform/output.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,20 +24,4 @@ bool platform_write_output(const char* data, size_t size) {
     return false;
   }
   return true;
-}
-
-FILE* platform_open_log(const char* name) {
-  // O_NONBLOCK: opening a FIFO for writing would otherwise wait for a reader.
-  int fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return nullptr;
-  }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  FILE* file = fdopen(fd, "a");
-  if (file == nullptr) close(fd);
-  return file;
 }

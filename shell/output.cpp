@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/file.h"
 #include "platform/output.h"
 #include "platform/process.h"
 #include "shell/uci.h"
@@ -51,7 +52,7 @@ void debug_log_write(const char* format, ...) {
 bool debug_log_open() {
   std::lock_guard<std::mutex> lock(debug_log_lock);
   if (debug_log != nullptr) return false;
-  debug_log = platform_open_log("vask.log");
+  debug_log = platform_append_regular_file("vask.log");
   return debug_log != nullptr;
 }
 
