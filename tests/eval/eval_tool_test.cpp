@@ -6,14 +6,17 @@
 
 namespace {
 
-std::vector<std::string> run_tool(const std::vector<std::string>& args) {
+// timeout_ms bounds the wait for each line: the speed measurement does a
+// fixed four million evaluations, which a sanitized build on a busy
+// two-core machine needs well over 20 s for.
+std::vector<std::string> run_tool(const std::vector<std::string>& args, int timeout_ms = 20000) {
   EngineProcess::Options options;
   options.args = args;
   EngineProcess engine(options);
   std::vector<std::string> lines;
   if (!engine.started()) return lines;
-  while (auto line = engine.read_line(20000)) lines.push_back(*line);
-  engine.wait_exit(20000);
+  while (auto line = engine.read_line(timeout_ms)) lines.push_back(*line);
+  engine.wait_exit(timeout_ms);
   return lines;
 }
 
@@ -43,7 +46,7 @@ TEST(EvalTool, ReadsAFenGivenAsSeparateWords) {
 }
 
 TEST(EvalTool, SpeedReportsColdAndWarmRates) {
-  auto lines = run_tool({"eval", "--speed", "50"});
+  auto lines = run_tool({"eval", "--speed", "50"}, 120000);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1].rfind("Cold caches: ", 0), 0u);
   EXPECT_EQ(lines[2].rfind("Warm caches: ", 0), 0u);
