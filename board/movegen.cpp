@@ -38,39 +38,72 @@ inline void add_pawn_captures(MoveList& list, const Position& pos, Square from, 
 
 inline bool is_slider(Piece p) { return (p & (BISHOP_FLAG | ROOK_FLAG)) != 0; }
 
-// Captures and non-captures of the pieces (king included), in list order.
+// The generator's loops run over the fixed delta sets below, known at
+// compile time, so each piece's directions unroll; the moves go through a
+// local write pointer, which the compiler keeps in a register (a store through
+// list.count could alias the int board cells and would force reloads).
+constexpr int GEN_KNIGHT[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
+constexpr int GEN_BISHOP[4] = {-17, -15, 15, 17};
+constexpr int GEN_ROOK[4] = {-16, -1, 1, 16};
+constexpr int GEN_QUEEN[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
+
+template <bool Captures, bool Quiets, int N>
+inline Move* gen_steps(Move* out, const int* cells, Square from, const int (&deltas)[N], int them_flag) {
+  int from_code = square_to_64[from] << 6;
+#pragma GCC unroll 8
+  for (int d : deltas) {
+    Square to = from + d;
+    int target = cells[to];
+    if (target == EMPTY) {
+      if constexpr (Quiets) *out++ = static_cast<Move>(from_code | square_to_64[to]);
+    } else if (target & them_flag) {
+      if constexpr (Captures) *out++ = static_cast<Move>(from_code | square_to_64[to]);
+    }
+  }
+  return out;
+}
+
+template <bool Captures, bool Quiets, int N>
+inline Move* gen_slides(Move* out, const int* cells, Square from, const int (&deltas)[N], int them_flag) {
+  int from_code = square_to_64[from] << 6;
+#pragma GCC unroll 8
+  for (int d : deltas) {
+    Square to = from + d;
+    while (cells[to] == EMPTY) {
+      if constexpr (Quiets) *out++ = static_cast<Move>(from_code | square_to_64[to]);
+      to += d;
+    }
+    if constexpr (Captures)
+      if (cells[to] & them_flag) *out++ = static_cast<Move>(from_code | square_to_64[to]);
+  }
+  return out;
+}
+
+// Captures and non-captures of the pieces (king included), in list order,
+// each piece's moves in the order of its delta set.
 template <bool Captures, bool Quiets>
 void gen_pieces(MoveList& list, const Position& pos) {
   Colour us = pos.side_to_move;
   int them_flag = (us ^ 1) + 1;
+  const int* cells = pos.cells;
+  Move* out = list.moves + list.count;
+  Move* guard = list.moves + LIST_GUARD;
   for (const int* s = pos.piece_list[us]; *s; s++) {
-    if (list.count > LIST_GUARD) return;
+    if (out > guard) break;
     Square from = *s;
-    Piece p = pos.cells[from];
-    const int* deltas = piece_deltas[p];
-    if (is_slider(p)) {
-      for (; *deltas; deltas++) {
-        int d = *deltas;
-        Square to = from + d;
-        while (pos.cells[to] == EMPTY) {
-          if constexpr (Quiets) add(list, move_make(from, to));
-          to += d;
-        }
-        if constexpr (Captures)
-          if (pos.cells[to] & them_flag) add(list, move_make(from, to));
-      }
-    } else {
-      for (; *deltas; deltas++) {
-        Square to = from + *deltas;
-        int target = pos.cells[to];
-        if (target == EMPTY) {
-          if constexpr (Quiets) add(list, move_make(from, to));
-        } else if (target & them_flag) {
-          if constexpr (Captures) add(list, move_make(from, to));
-        }
-      }
-    }
+    Piece p = cells[from];
+    if (p & KNIGHT_FLAG)
+      out = gen_steps<Captures, Quiets>(out, cells, from, GEN_KNIGHT, them_flag);
+    else if (p & KING_FLAG)
+      out = gen_steps<Captures, Quiets>(out, cells, from, GEN_QUEEN, them_flag);
+    else if ((p & QUEEN_FLAGS) == QUEEN_FLAGS)
+      out = gen_slides<Captures, Quiets>(out, cells, from, GEN_QUEEN, them_flag);
+    else if (p & ROOK_FLAG)
+      out = gen_slides<Captures, Quiets>(out, cells, from, GEN_ROOK, them_flag);
+    else
+      out = gen_slides<Captures, Quiets>(out, cells, from, GEN_BISHOP, them_flag);
   }
+  list.count = static_cast<int>(out - list.moves);
 }
 
 bool square_attacked_for_castle(const Position& pos, Square sq, Colour by) { return attack_is_attacked(pos, sq, by); }
