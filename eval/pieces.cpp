@@ -26,21 +26,28 @@ constexpr Square sq(int file, int rank) { return square_make(file, rank); }
 // only when no enemy pawn attacks it (safe[] is 1 there); without, every
 // empty square counts (safe is nullptr).
 template <bool Holes>
-inline int target_value(Colour c, Piece p, const uint8_t* safe, Square x) {
+inline int target_value(const uint8_t* target, Piece p, const uint8_t* safe, Square x) {
   if (Holes && p == EMPTY) return safe[x];
-  return mobility_target[c][p];
+  return target[p];
 }
 
+// The delta sets, known at compile time so that the loops below unroll.
+constexpr int MOB_KNIGHT[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
+constexpr int MOB_DIAGONALS[4] = {-17, -15, 15, 17};
+constexpr int MOB_LINES[4] = {-16, -1, 1, 16};
+
 template <bool Holes>
-int slider_mobility(const Position& pos, Colour c, Square s, const int* steps, const uint8_t* safe) {
+inline int slider_mobility(const int* cells, const uint8_t* target, Square s, const int (&steps)[4],
+                           const uint8_t* safe) {
   int m = 0;
-  for (int i = 0; i < 4; i++) {
-    Square x = s + steps[i];
-    while (pos.cells[x] == EMPTY) {
+#pragma GCC unroll 4
+  for (int step : steps) {
+    Square x = s + step;
+    while (cells[x] == EMPTY) {
       m += Holes ? safe[x] : 1;
-      x += steps[i];
+      x += step;
     }
-    m += mobility_target[c][pos.cells[x]];
+    m += target[cells[x]];
   }
   return m;
 }
@@ -55,8 +62,6 @@ bool seventh_rank_counts(const Position& pos, const PawnInfo& pawns, Colour c, S
 
 template <bool Holes>
 void mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int& op, int& eg, EvalTerm side[2]) {
-  static const int DIAGONALS[4] = {-17, -15, 15, 17};
-  static const int LINES[4] = {-16, -1, 1, 16};
   for (Colour c = WHITE; c <= BLACK; c++) {
     Colour o = c ^ 1;
     uint8_t safe[256];
@@ -69,13 +74,16 @@ void mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawn
       }
     }
     Square enemy_king = pos.piece_list[o][0];
+    const int* cells = pos.cells;
+    const uint8_t* target = mobility_target[c];
     int sop = 0, seg = 0;
     for (const int* s = pos.piece_list[c] + 1; *s; s++) {
       Square S = *s;
       switch (piece_kind[pos.cells[S]]) {
         case KIND_KNIGHT: {
           int m = 0;
-          for (const int* d = KNIGHT_DELTAS; *d; d++) m += target_value<Holes>(c, pos.cells[S + *d], safe, S + *d);
+#pragma GCC unroll 8
+          for (int d : MOB_KNIGHT) m += target_value<Holes>(target, cells[S + d], safe, S + d);
           sop += KNIGHT_MOBILITY[m];
           seg += KNIGHT_MOBILITY[m];
           if (!Holes || safe[S]) {
@@ -87,13 +95,13 @@ void mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawn
           break;
         }
         case KIND_BISHOP: {
-          int m = slider_mobility<Holes>(pos, c, S, DIAGONALS, safe);
+          int m = slider_mobility<Holes>(cells, target, S, MOB_DIAGONALS, safe);
           sop += BISHOP_MOBILITY[m];
           seg += BISHOP_MOBILITY[m];
           break;
         }
         case KIND_ROOK: {
-          int m = slider_mobility<Holes>(pos, c, S, LINES, safe);
+          int m = slider_mobility<Holes>(cells, target, S, MOB_LINES, safe);
           sop += ROOK_MOBILITY_OPENING[m];
           seg += ROOK_MOBILITY_ENDGAME[m];
           int file = square_file(S);
