@@ -114,7 +114,11 @@ void trans_clear() {
   trans.used.store(0, std::memory_order_relaxed);
   TransData cleared{MOVE_NONE, TRANS_CLEAR_DEPTH, 0, BOUND_NONE, 0, 0};
   uint64_t data = trans_pack(cleared);
-  for (uint32_t i = 0; i < trans.size; i++) trans_entry_write(trans.entries[i], 0, data);
+  // The table's address and size are read once: the relaxed stores would
+  // otherwise make the compiler reload both for every entry.
+  TransEntry* entries = trans.entries;
+  uint32_t size = trans.size;
+  for (uint32_t i = 0; i < size; i++) trans_entry_write(entries[i], 0, data);
 }
 
 void trans_inc_date() {
