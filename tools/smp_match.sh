@@ -5,7 +5,9 @@
 # N. Prints the referee's summary; the Elo figure and its error bar follow
 # from the score.
 #   taskset -c 7-14 tools/smp_match.sh THREADS GAMES [CORES] [ENGINE]
-# OUT=PREFIX sets where the report and the PGN go (default build/smp-match-N).
+# OUT=PREFIX sets where the report and the PGN go (default build/smp-match-N);
+# SEED=N picks the random opening plies (default 7): a second batch of games
+# needs another seed, or it replays the first batch's openings.
 set -e
 threads=${1:-4}
 games=${2:-40}
@@ -17,5 +19,5 @@ out=${OUT:-build/smp-match-$threads}
 mkdir -p "$(dirname "$out")"
 ./build/tw_match --engine1 "$engine" --option1 "Number of Threads=$threads" \
     --engine2 "$engine" --games "$games" --tc 10000+100 --concurrency "$conc" \
-    --random-plies 8 --seed 7 --pgn "$out.pgn" | tee "$out.txt"
+    --random-plies 8 --seed "${SEED:-7}" --pgn "$out.pgn" | tee "$out.txt"
 # Elo from the score s (wins + draws / 2 over games): -400 log10(1 / s - 1).
