@@ -18,7 +18,8 @@ ending d14) and "middlegames" (five middlegames, each at --depth, default 16).
     taskset -c 7-14 tools/ttd.py --threads 1,8 --tpd 1,2,n --fixed 5000
     tools/ttd.py --set middlegames --threads 1 --depth 16 --core-list 6
 
---repeat R runs every cell R times and keeps the median (all times are shown).
+--repeat R runs every cell R times and keeps the median time (all times are
+shown; depth and nodes come from the run at or just below the median).
 """
 import argparse
 import math
@@ -156,7 +157,9 @@ def main():
                     continue
                 runs = [run(engine, fen, t, tp, go, args.style) for _ in range(args.repeat)]
                 ordered = sorted(runs, key=lambda r: r[0])
-                wall, d, nodes, best = ordered[len(ordered) // 2]
+                _, d, nodes, best = ordered[(len(ordered) - 1) // 2]
+                mid = len(ordered) // 2  # the median time; of an even count, the mean of the middle two
+                wall = ordered[mid][0] if len(ordered) % 2 else (ordered[mid - 1][0] + ordered[mid][0]) / 2
                 results[(name, tpd, t)] = (wall, d, nodes)
                 every = "/".join("%.2f" % r[0] for r in runs)
                 print("%-11s tpd=%-2s threads=%-2d time=%7.2fs depth=%2d nodes=%10d knps=%7.0f  runs %s  %s" %
