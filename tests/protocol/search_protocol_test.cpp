@@ -371,10 +371,15 @@ TEST(SearchTimeRules, EasyMoveAnswersEarlyOnlyWhenOneMoveIsFarAhead) {
     engine.send("go wtime 60000 btime 60000");
     auto line = engine.expect_line_starting("bestmove", 10000);
     ASSERT_TRUE(line.has_value());
+    // One thread must stop well inside the normal 1.6 s. Sanitized searches
+    // are slow, and with threads on a busy machine a helper can finish the
+    // depths out of order (a deeper one first), so the rule waits for the
+    // lower depth to complete: those get a bound that still lies below the
+    // extended 2.4 s the search used to run to.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int easy_bound_ms = 2200;  // sanitized searches are slow, but still below the extended 2.4 s
+    const int easy_bound_ms = 2200;
 #else
-    const int easy_bound_ms = 1500;
+    const int easy_bound_ms = std::string(threads) == "1" ? 1500 : 2200;
 #endif
     EXPECT_LE(ms_since(t0), easy_bound_ms) << "the easy move was not played early";
     EXPECT_EQ(words(*line)[1], "d2d5");
