@@ -11,32 +11,10 @@ allowed slack or never came (10 s).
                         [--slack-ms 50] [--rounds 1] T [T ...]
 """
 import argparse
-import os
-import select
-import subprocess
 import sys
 import time
 
-
-def read_until(proc, prefix, timeout):
-    end = time.monotonic() + timeout
-    buf = b""
-    while True:
-        left = end - time.monotonic()
-        if left <= 0:
-            return None
-        ready, _, _ = select.select([proc.stdout], [], [], left)
-        if not ready:
-            return None
-        chunk = os.read(proc.stdout.fileno(), 65536)
-        if not chunk:
-            return None
-        buf += chunk
-        while b"\n" in buf:
-            line, buf = buf.split(b"\n", 1)
-            if line.startswith(prefix):
-                proc._tail = buf
-                return line.decode()
+from uci_engine import UciEngine
 
 
 def main():
@@ -53,14 +31,8 @@ def main():
             line = line.strip()
             if line and not line.startswith("#"):
                 fens.append(line.split(";")[0].strip())
-    proc = subprocess.Popen([a.engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, bufsize=0)
-
-    def send(text):
-        proc.stdin.write((text + "\n").encode())
-
-    send("uci")
-    read_until(proc, b"uciok", 10)
+    engine = UciEngine([a.engine])
+    send = engine.send
     status = 0
     for t in a.movetimes:
         times = []
@@ -68,16 +40,16 @@ def main():
             for fen in fens:
                 send("position fen " + fen)
                 send("isready")
-                read_until(proc, b"readyok", 10)
+                engine.ready()
                 start = time.monotonic()
                 send("go movetime %d" % t)
-                line = read_until(proc, b"bestmove", 10)
+                line = engine.until("bestmove", 10)
                 ms = (time.monotonic() - start) * 1000.0
                 if line is None:
                     print("no answer within 10 s: %s" % fen)
                     status = 1
                     send("stop")
-                    read_until(proc, b"bestmove", 5)
+                    engine.until("bestmove", 5)
                 times.append((ms, fen))
         times.sort()
         n = len(times)
@@ -87,8 +59,7 @@ def main():
               % (t, n, times[n // 2][0], times[int(n * 0.95)][0], worst[0], worst[1], late, t + a.slack_ms))
         if late:
             status = 1
-    send("quit")
-    proc.wait(5)
+    engine.quit()
     return status
 
 

@@ -10,8 +10,9 @@ squares, promotions, checks and double checks.
 usage: tools/make_perft_suite.py [STOCKFISH] > tests/data/perftsuite.epd
 """
 import random
-import subprocess
 import sys
+
+from uci_engine import UciEngine
 
 LEAF_LIMIT = 60_000_000  # deepest depth kept per position stays below this
 
@@ -49,26 +50,17 @@ CLASSIC = [
 ]
 
 
-class Engine:
+class Engine(UciEngine):
+    """The reference engine, asked for perft counts and the FEN after moves."""
+
     def __init__(self, path):
-        self.p = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
-        self.send("uci")
-        self.until("uciok")
+        super().__init__([path])
 
-    def send(self, line):
-        self.p.stdin.write(line + "\n")
-        self.p.stdin.flush()
-
-    def until(self, prefix):
-        lines = []
-        while True:
-            line = self.p.stdout.readline()
-            if not line:
-                raise RuntimeError("engine ended")
-            line = line.strip()
-            lines.append(line)
-            if line.startswith(prefix):
-                return lines
+    def until(self, prefix, timeout=None):
+        lines = super().until(prefix, timeout)
+        if lines is None:
+            raise RuntimeError("engine ended")
+        return lines
 
     def perft(self, fen, depth):
         self.send("position fen " + fen)

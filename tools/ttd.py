@@ -25,8 +25,9 @@ import argparse
 import math
 import os
 import re
-import subprocess
 import time
+
+from uci_engine import UciEngine
 
 THREADS_SET = [
     # name, FEN, depth
@@ -47,36 +48,6 @@ MIDDLEGAMES_SET = [
 ]
 
 SETS = {"threads": THREADS_SET, "middlegames": MIDDLEGAMES_SET}
-
-
-class Engine:
-    def __init__(self, cmd):
-        self.p = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                  text=True, bufsize=1)
-        self.send("uci")
-        self.wait("uciok")
-
-    def send(self, line):
-        self.p.stdin.write(line + "\n")
-        self.p.stdin.flush()
-
-    def wait(self, word):
-        lines = []
-        while True:
-            line = self.p.stdout.readline()
-            if not line:
-                raise SystemExit("engine ended")
-            lines.append(line.strip())
-            if line.startswith(word):
-                return lines
-
-    def ready(self):
-        self.send("isready")
-        self.wait("readyok")
-
-    def quit(self):
-        self.send("quit")
-        self.p.wait()
 
 
 def played_depth(lines):
@@ -103,7 +74,9 @@ def run(engine, fen, threads, tpd, go, style):
     engine.ready()
     start = time.monotonic()
     engine.send(go)
-    lines = engine.wait("bestmove")
+    lines = engine.until("bestmove")
+    if lines is None:
+        raise SystemExit("engine ended")
     wall = time.monotonic() - start
     depth, nodes = played_depth(lines)
     return wall, depth, nodes, lines[-1]
@@ -141,7 +114,7 @@ def main():
     cmd = [args.engine]
     if args.core_list:
         cmd = ["taskset", "-c", args.core_list] + cmd
-    engine = Engine(cmd)
+    engine = UciEngine(cmd)
     if args.hash:
         engine.send("setoption name Hash value %d" % args.hash)
 
