@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cinttypes>
+#include <mutex>
 
 #include "platform/input.h"
+#include "search/params.h"
 #include "search/trans.h"
 #include "shell/go.h"
 #include "shell/output.h"
@@ -46,6 +48,40 @@ void search_status_report(ThreadId thread) {
   send_line("info hashfull %.0f", trans_hashfull());
 }
 
+int search_latest_complete_depth() {
+  int latest = last_complete_depth.load(std::memory_order_relaxed);
+  // In a mixed search the tactical threads decide on the depths their kind
+  // has completed, which may lie above those both kinds have.
+  if (search_style_mixed()) {
+    const int tactical = last_complete_depth_tactical.load(std::memory_order_relaxed);
+    if (tactical > latest) latest = tactical;
+  }
+  return latest;
+}
+
+bool search_next_iteration_fresh() {
+  const int next = search_latest_complete_depth() + 1;
+  if (next < 1 || next >= MAX_DEPTH) return false;
+  // A thread moving on to a root move stores the depth and then, with
+  // release, the index; the index is read here first, with acquire. So a
+  // new index always comes with its depth, and a thread caught between the
+  // two stores shows at worst a new depth with the old index - past the
+  // first move, which only makes the rule wait for the next poll.
+  bool begun = false;
+  for (int t = 0; t < thread_count && t < MAX_THREADS; t++) {
+    const SearchRoot& r = search_roots[t];
+    const int index = r.cur_index.load(std::memory_order_acquire);
+    if (r.cur_depth.load(std::memory_order_relaxed) != next) continue;
+    if (index > 0 || r.bad.load(std::memory_order_relaxed)) return false;
+    begun = true;
+  }
+  if (!begun) return false;
+  // A thread that had finished its first move there has left a result,
+  // even if it has since moved on to another depth.
+  std::lock_guard<std::mutex> guard(report_lock);
+  return SearchBestAtDepth[next].bound == BOUND_NONE;
+}
+
 void search_poll(ThreadId thread) {
   search_status_report(thread);
 
@@ -60,11 +96,12 @@ void search_poll(ThreadId thread) {
   if (search_limits.time_limited) {
     double elapsed = thread_states[thread].elapsed;
     // Past the extended budget a new iteration is not worth starting: stop
-    // while it is still on its first root move, unless the last iteration
-    // went badly or a mate announced earlier has not been confirmed.
-    if (elapsed >= search_limits.time_extended && !root.bad.load(std::memory_order_relaxed) &&
-        root.cur_depth == last_complete_depth.load(std::memory_order_relaxed) + 1 && root.cur_index == 0 &&
-        (mate_found.load(std::memory_order_relaxed) || !last_best_was_mate.load(std::memory_order_relaxed))) {
+    // while it is still on its first root move, unless it has run into
+    // trouble or a mate announced earlier has not been confirmed. Any
+    // thread's poll may decide this for the whole search.
+    if (elapsed >= search_limits.time_extended &&
+        (mate_found.load(std::memory_order_relaxed) || !last_best_was_mate.load(std::memory_order_relaxed)) &&
+        search_next_iteration_fresh()) {
       root.flag.store(true, std::memory_order_relaxed);
       flag = true;
     }

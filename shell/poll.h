@@ -15,6 +15,15 @@
 #include "board/types.h"
 
 void search_poll(ThreadId thread);
+// The depth the search's latest decision rests on: the last completed
+// depth, or in a mixed search the tactical threads' own when it is deeper.
+int search_latest_complete_depth();
+// Where the extended-time rule may stop the search, judged over all its
+// threads: some thread has begun the depth after the latest completed one,
+// none of the threads on it has gone past its first root move or run into
+// trouble there, and no result has been recorded for it. Stopping then
+// throws away nothing that could be played.
+bool search_next_iteration_fresh();
 // Whether a loop_step would find input (or the end of input) without waiting.
 bool input_available();
 // Clock refresh of the thread and, for thread 0 at most once a second, the

@@ -97,7 +97,9 @@ void search_clear() {
     ts.cpu_load = 0.0;
 
     SearchRoot& root = search_roots[t];
-    root.cur_depth = root.cur_move = root.cur_index = root.cur_count = 0;
+    root.cur_depth.store(0, RELAXED);
+    root.cur_index.store(0, RELAXED);
+    root.cur_move = root.cur_count = 0;
     root.bad.store(false, RELAXED);
     root.change.store(false, RELAXED);
     root.easy.store(false, RELAXED);

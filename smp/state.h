@@ -6,7 +6,8 @@
 // depth (0 .. MAX_DEPTH - 1); nothing is allocated per search. A thread writes
 // only its own rows. The few fields that other threads read or write while
 // the search runs (the stop flags, the claim counters and tables, the node
-// and height counters that thread 0 sums for its reports) are std::atomic and
+// and height counters that thread 0 sums for its reports, the root move in
+// progress that the polls read) are std::atomic and
 // are accessed with relaxed loads and stores, except `stopped`, which a
 // helper sets with release after its last write so that the main thread's
 // acquire load sees those writes. SearchBestAtDepth is written only under
@@ -64,9 +65,13 @@ struct alignas(64) ThreadState {
 
 struct SearchRoot {
   MoveList list;  // the thread's own ordering of the root moves
-  int cur_depth;
+  // The root move in progress: depth, move, index in the list and list
+  // size. The depth and index are read by every thread's poll (the
+  // extended-time rule asks where the whole search stands), so they are
+  // atomics; the move and count are the thread's own.
+  std::atomic<int> cur_depth;
   int cur_move;
-  int cur_index;
+  std::atomic<int> cur_index;
   int cur_count;
   std::atomic<bool> bad;     // iteration in trouble (score fell, or repetition)
   std::atomic<bool> change;  // the best move changed from the previous depth's during the iteration

@@ -44,59 +44,159 @@ void set_clock(ThreadId t, double seconds) {
   thread_states[t].elapsed = seconds;
 }
 
+// Where a thread stands: the depth and index of its root move in progress,
+// and whether its iteration there has run into trouble.
+struct RootAt {
+  int depth, index;
+  bool bad;
+};
+
 struct TimeCase {
   const char* what;
   bool time_limited;
   double elapsed;
-  bool bad;
-  int cur_depth, cur_index;
+  RootAt poller, other;  // the polling thread (1) and thread 0
+  bool next_result;      // a result is recorded for depth 7
   bool mate_found, last_best_was_mate, infinite, stop_requested;
   bool flag, stop;
 };
 
-}  // namespace
-
-TEST_F(PollTest, TimeRulesAndStopRequests) {
-  // extended budget 1 s, hard limit 2 s; the last complete depth is 6.
-  const TimeCase cases[] = {
-      {"inside the budgets", true, 0.5, false, 7, 0, false, false, false, false, false, false},
-      {"extended, at the start of the next depth", true, 1.0, false, 7, 0, false, false, false, false, true, true},
-      {"extended, but the iteration goes badly", true, 1.5, true, 7, 0, false, false, false, false, false, false},
-      {"extended, past the first root move", true, 1.5, false, 7, 3, false, false, false, false, false, false},
-      {"extended, two depths ahead", true, 1.5, false, 8, 0, false, false, false, false, false, false},
-      {"extended, last move was a mate not yet found again", true, 1.5, false, 7, 0, false, true, false, false,
-       false, false},
-      {"extended, the mate found again", true, 1.5, false, 7, 0, true, true, false, false, true, true},
-      {"hard limit whatever the iteration", true, 2.0, true, 9, 5, false, true, false, false, true, true},
-      {"hard limit under go infinite: flag only", true, 2.5, false, 7, 0, false, false, true, false, true, false},
-      {"extended under go ponder: flag only", true, 1.2, false, 7, 0, false, false, true, false, true, false},
-      {"stop requested", true, 0.1, false, 7, 0, false, false, false, true, false, true},
-      {"stop requested under go infinite", false, 0.1, false, 7, 0, false, false, true, true, false, true},
-      {"no time limit", false, 100.0, false, 7, 0, false, false, false, false, false, false},
+void run_time_case(const TimeCase& c, int threads, ThreadId poller) {
+  thread_count = threads;
+  search_clear();
+  search_limits_clear();
+  search_limits.time_limited = c.time_limited;
+  search_limits.time_normal = 0.5;
+  search_limits.time_extended = 1.0;
+  search_limits.time_max = 2.0;
+  search_limits.infinite_or_ponder = c.infinite;
+  last_complete_depth = 6;
+  last_complete_depth_tactical = 6;
+  mate_found = c.mate_found;
+  last_best_was_mate = c.last_best_was_mate;
+  set_clock(poller, c.elapsed);
+  auto place = [](ThreadId t, const RootAt& at) {
+    search_roots[t].cur_depth = at.depth;
+    search_roots[t].cur_index = at.index;
+    search_roots[t].bad = at.bad;
   };
-  for (const TimeCase& c : cases) {
-    search_clear();
-    search_limits_clear();
-    search_limits.time_limited = c.time_limited;
-    search_limits.time_normal = 0.5;
-    search_limits.time_extended = 1.0;
-    search_limits.time_max = 2.0;
-    search_limits.infinite_or_ponder = c.infinite;
-    last_complete_depth = 6;
-    mate_found = c.mate_found;
-    last_best_was_mate = c.last_best_was_mate;
-    const ThreadId t = 1;
-    set_clock(t, c.elapsed);
-    search_roots[t].bad = c.bad;
-    search_roots[t].cur_depth = c.cur_depth;
-    search_roots[t].cur_index = c.cur_index;
-    search_info[t].stop_requested = c.stop_requested;
+  place(poller, c.poller);
+  if (poller != 0) place(0, c.other);
+  if (c.next_result) {
+    SearchBestAtDepth[7].move = 1;
+    SearchBestAtDepth[7].value = 20;
+    SearchBestAtDepth[7].bound = BOUND_EXACT;
+  }
+  search_info[poller].stop_requested = c.stop_requested;
 
-    search_poll(t);
-    EXPECT_EQ(search_roots[t].flag.load(), c.flag) << c.what;
-    EXPECT_EQ(search_info[0].stop.load(), c.stop) << c.what;
+  search_poll(poller);
+  EXPECT_EQ(search_roots[poller].flag.load(), c.flag) << c.what;
+  EXPECT_EQ(search_info[0].stop.load(), c.stop) << c.what;
+  if (poller != 0) {
     EXPECT_FALSE(search_roots[0].flag.load()) << c.what;  // another thread's flag is its own
   }
+}
+
+}  // namespace
+
+// The extended-time rule judges the whole search: the depth after the last
+// completed one (7 here) must have begun, every thread on it must still be
+// on its first root move and out of trouble, and no result may have come
+// from it; which thread polls does not matter.
+TEST_F(PollTest, TimeRulesAndStopRequests) {
+  // extended budget 1 s, hard limit 2 s; the last complete depth is 6.
+  const RootAt first7{7, 0, false}, later7{7, 3, false}, bad7{7, 0, true};
+  const RootAt first8{8, 0, false}, later8{8, 4, false}, old6{6, 5, false};
+  const TimeCase cases[] = {
+      {"inside the budgets", true, 0.5, first7, later8, false, false, false, false, false, false, false},
+      {"extended, at the start of the next depth", true, 1.0, first7, later8, false, false, false, false, false,
+       true, true},
+      {"extended, but the iteration goes badly", true, 1.5, bad7, later8, false, false, false, false, false, false,
+       false},
+      {"extended, past the first root move", true, 1.5, later7, first8, false, false, false, false, false, false,
+       false},
+      {"extended, two depths ahead, the next depth still on its first move", true, 1.5, later8, first7, false,
+       false, false, false, false, true, true},
+      {"extended, two depths ahead, the next depth past its first move", true, 1.5, first8, later7, false, false,
+       false, false, false, false, false},
+      {"extended, two depths ahead, the next depth in trouble", true, 1.5, first8, bad7, false, false, false, false,
+       false, false, false},
+      {"extended, both on the first move of the next depth", true, 1.5, first7, first7, false, false, false, false,
+       false, true, true},
+      {"extended, one of two threads on the next depth past its first move", true, 1.5, first7, later7, false,
+       false, false, false, false, false, false},
+      {"extended, the next depth already has a result", true, 1.5, first7, first8, true, false, false, false, false,
+       false, false},
+      {"extended, no thread has begun the next depth", true, 1.5, first8, old6, false, false, false, false, false,
+       false, false},
+      {"extended, last move was a mate not yet found again", true, 1.5, first7, later8, false, false, true, false,
+       false, false, false},
+      {"extended, the mate found again", true, 1.5, first7, later8, false, true, true, false, false, true, true},
+      {"hard limit whatever the iteration", true, 2.0, {9, 5, true}, later7, true, false, true, false, false, true,
+       true},
+      {"hard limit under go infinite: flag only", true, 2.5, first7, later8, false, false, false, true, false, true,
+       false},
+      {"extended under go ponder: flag only", true, 1.2, first7, later8, false, false, false, true, false, true,
+       false},
+      {"stop requested", true, 0.1, first7, later8, false, false, false, false, true, false, true},
+      {"stop requested under go infinite", false, 0.1, first7, later8, false, false, false, true, true, false, true},
+      {"no time limit", false, 100.0, first7, later8, false, false, false, false, false, false, false},
+  };
+  for (const TimeCase& c : cases) run_time_case(c, 2, 1);
+}
+
+// With one thread the rule is the thread's own: it fires on the first root
+// move of the depth after the last completed one, and nowhere else.
+TEST_F(PollTest, ExtendedTimeRuleOnOneThread) {
+  const TimeCase cases[] = {
+      {"on the first move of the next depth", true, 1.5, {7, 0, false}, {}, false, false, false, false, false, true,
+       true},
+      {"on a later move of the next depth", true, 1.5, {7, 1, false}, {}, false, false, false, false, false, false,
+       false},
+      {"on the first move, in trouble", true, 1.5, {7, 0, true}, {}, false, false, false, false, false, false,
+       false},
+      {"on the first move of a depth already complete", true, 1.5, {6, 0, false}, {}, false, false, false, false,
+       false, false, false},
+      {"before the extended budget", true, 0.9, {7, 0, false}, {}, false, false, false, false, false, false,
+       false},
+  };
+  for (const TimeCase& c : cases) run_time_case(c, 1, 0);
+}
+
+// In a mixed search the tactical threads (thread 0 of two) decide on the
+// depths their kind completed: with 8 complete for them and 6 for both
+// kinds, the rule looks at depth 9, not 7.
+TEST_F(PollTest, ExtendedTimeRuleInMixedStyleLooksPastTheTacticalDepth) {
+  option_set("Playing Style", "Mixed");
+  struct Case {
+    const char* what;
+    RootAt tactical, positional;
+    bool flag;
+  } cases[] = {
+      {"tactical thread on the first move of 9, positional deep in 7", {9, 0, false}, {7, 3, false}, true},
+      {"tactical thread past the first move of 9", {9, 2, false}, {7, 0, false}, false},
+      {"positional thread past the first move of 9", {9, 0, false}, {9, 1, false}, false},
+      {"both on 7, nobody on 9 yet", {7, 0, false}, {7, 0, false}, false},
+  };
+  for (const Case& c : cases) {
+    thread_count = 2;
+    search_clear();
+    search_limits_clear();
+    search_limits.time_limited = true;
+    search_limits.time_extended = 1.0;
+    search_limits.time_max = 2.0;
+    last_complete_depth = 6;
+    last_complete_depth_tactical = 8;
+    set_clock(1, 1.5);
+    search_roots[0].cur_depth = c.tactical.depth;
+    search_roots[0].cur_index = c.tactical.index;
+    search_roots[1].cur_depth = c.positional.depth;
+    search_roots[1].cur_index = c.positional.index;
+    EXPECT_EQ(search_latest_complete_depth(), 8) << c.what;
+    search_poll(1);
+    EXPECT_EQ(search_roots[1].flag.load(), c.flag) << c.what;
+  }
+  option_set("Playing Style", "Tactical");
 }
 
 TEST_F(PollTest, AFlagSetEarlierStopsOnceTheLimitIsLifted) {
