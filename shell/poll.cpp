@@ -62,22 +62,20 @@ int search_latest_complete_depth() {
 bool search_next_iteration_fresh() {
   const int next = search_latest_complete_depth() + 1;
   if (next < 1 || next >= MAX_DEPTH) return false;
-  // A thread moving on to a root move stores the depth and then, with
-  // release, the index; the index is read here first, with acquire. So a
-  // new index always comes with its depth, and a thread caught between the
-  // two stores shows at worst a new depth with the old index - past the
-  // first move, which only makes the rule wait for the next poll.
   bool begun = false;
   for (int t = 0; t < thread_count && t < MAX_THREADS; t++) {
     const SearchRoot& r = search_roots[t];
-    const int index = r.cur_index.load(std::memory_order_acquire);
     if (r.cur_depth.load(std::memory_order_relaxed) != next) continue;
-    if (index > 0 || r.bad.load(std::memory_order_relaxed)) return false;
+    if (r.bad.load(std::memory_order_relaxed)) return false;
     begun = true;
   }
   if (!begun) return false;
-  // A thread that had finished its first move there has left a result,
-  // even if it has since moved on to another depth.
+  // Every thread records the first root move it finishes at a depth, so
+  // an empty result means that no thread has got past its first move
+  // there - whichever move that was: a thread sharing the depth starts on
+  // the first move the others have not claimed, and is on its first move
+  // all the same. The result stays when the thread moves on to another
+  // depth.
   std::lock_guard<std::mutex> guard(report_lock);
   return SearchBestAtDepth[next].bound == BOUND_NONE;
 }

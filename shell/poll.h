@@ -20,9 +20,9 @@ void search_poll(ThreadId thread);
 int search_latest_complete_depth();
 // Where the extended-time rule may stop the search, judged over all its
 // threads: some thread has begun the depth after the latest completed one,
-// none of the threads on it has gone past its first root move or run into
-// trouble there, and no result has been recorded for it. Stopping then
-// throws away nothing that could be played.
+// none has yet finished a root move there (it has no result), and none of
+// the threads on it has run into trouble. Stopping then throws away
+// nothing that could be played.
 bool search_next_iteration_fresh();
 // Whether a loop_step would find input (or the end of input) without waiting.
 bool input_available();

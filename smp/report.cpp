@@ -204,7 +204,7 @@ void search_report_and_update_best(int depth, ThreadId thread) {
 
   // In multi-PV mode each of the first "MultiPV" moves is reported even when
   // it is not the new best.
-  int cur_index = search_roots[thread].cur_index.load(std::memory_order_relaxed);
+  int cur_index = search_roots[thread].cur_index;
   if (!changed && !(multipv_last >= 1 && cur_index <= multipv_last)) return;
 
   if (thread != 0) {
@@ -269,7 +269,7 @@ void search_report_currmove(ThreadId thread) {
   if (main_phase.load(std::memory_order_relaxed)) search_time_update(0);
   const ThreadState& ts = thread_states[0];
   const SearchRoot& root = search_roots[0];
-  if (!(ts.elapsed >= 2.0 || (ts.elapsed >= 0.5 && root.cur_index.load(std::memory_order_relaxed) == 0))) return;
+  if (!(ts.elapsed >= 2.0 || (ts.elapsed >= 0.5 && root.cur_index == 0))) return;
   get_last_complete_depth();
   if (ts.depth != last_complete_depth.load(std::memory_order_relaxed) + 1) return;
   if (!main_phase.load(std::memory_order_relaxed)) return;

@@ -135,11 +135,9 @@ int search_root(SearchRoot& root, Position& pos, int depth, bool first_iteration
     if (shared_depths && i > multipv_last && !root_claim_take(depth, m, params.mixed_multi, params.tactical))
       continue;
 
-    // The index last, with release: the polls of other threads read it
-    // first and must not see it with the previous depth.
     root.cur_depth.store(depth, RELAXED);
     root.cur_move = m;
-    root.cur_index.store(i, std::memory_order_release);
+    root.cur_index = i;
     root.cur_count = list.count;
     search_report_currmove(thread);
 

@@ -98,8 +98,7 @@ void search_clear() {
 
     SearchRoot& root = search_roots[t];
     root.cur_depth.store(0, RELAXED);
-    root.cur_index.store(0, RELAXED);
-    root.cur_move = root.cur_count = 0;
+    root.cur_move = root.cur_index = root.cur_count = 0;
     root.bad.store(false, RELAXED);
     root.change.store(false, RELAXED);
     root.easy.store(false, RELAXED);

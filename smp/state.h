@@ -66,12 +66,11 @@ struct alignas(64) ThreadState {
 struct SearchRoot {
   MoveList list;  // the thread's own ordering of the root moves
   // The root move in progress: depth, move, index in the list and list
-  // size. The depth and index are read by every thread's poll (the
-  // extended-time rule asks where the whole search stands), so they are
-  // atomics; the move and count are the thread's own.
+  // size. Every thread's poll reads the depth (the extended-time rule asks
+  // where the whole search stands); the rest is the thread's own.
   std::atomic<int> cur_depth;
   int cur_move;
-  std::atomic<int> cur_index;
+  int cur_index;
   int cur_count;
   std::atomic<bool> bad;     // iteration in trouble (score fell, or repetition)
   std::atomic<bool> change;  // the best move changed from the previous depth's during the iteration

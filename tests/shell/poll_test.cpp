@@ -100,58 +100,60 @@ void run_time_case(const TimeCase& c, int threads, ThreadId poller) {
 }  // namespace
 
 // The extended-time rule judges the whole search: the depth after the last
-// completed one (7 here) must have begun, every thread on it must still be
-// on its first root move and out of trouble, and no result may have come
-// from it; which thread polls does not matter.
+// completed one (7 here) must have begun, no thread may have finished a
+// root move there yet (which leaves a result for the depth), and no thread
+// on it may have run into trouble; which thread polls does not matter.
 TEST_F(PollTest, TimeRulesAndStopRequests) {
   // extended budget 1 s, hard limit 2 s; the last complete depth is 6.
   const RootAt first7{7, 0, false}, later7{7, 3, false}, bad7{7, 0, true};
   const RootAt first8{8, 0, false}, later8{8, 4, false}, old6{6, 5, false};
+  const bool none = false, result7 = true;
   const TimeCase cases[] = {
-      {"inside the budgets", true, 0.5, first7, later8, false, false, false, false, false, false, false},
-      {"extended, at the start of the next depth", true, 1.0, first7, later8, false, false, false, false, false,
+      {"inside the budgets", true, 0.5, first7, later8, none, false, false, false, false, false, false},
+      {"extended, at the start of the next depth", true, 1.0, first7, later8, none, false, false, false, false,
        true, true},
-      {"extended, but the iteration goes badly", true, 1.5, bad7, later8, false, false, false, false, false, false,
+      {"extended, but the iteration goes badly", true, 1.5, bad7, later8, none, false, false, false, false, false,
        false},
-      {"extended, past the first root move", true, 1.5, later7, first8, false, false, false, false, false, false,
+      {"extended, past the first root move", true, 1.5, later7, first8, result7, false, false, false, false, false,
        false},
-      {"extended, two depths ahead, the next depth still on its first move", true, 1.5, later8, first7, false,
-       false, false, false, false, true, true},
-      {"extended, two depths ahead, the next depth past its first move", true, 1.5, first8, later7, false, false,
+      {"extended, two depths ahead, the next depth still on its first move", true, 1.5, later8, first7, none, false,
+       false, false, false, true, true},
+      {"extended, two depths ahead, the next depth past its first move", true, 1.5, first8, later7, result7, false,
        false, false, false, false, false},
-      {"extended, two depths ahead, the next depth in trouble", true, 1.5, first8, bad7, false, false, false, false,
+      {"extended, two depths ahead, the next depth in trouble", true, 1.5, first8, bad7, none, false, false, false,
        false, false, false},
-      {"extended, both on the first move of the next depth", true, 1.5, first7, first7, false, false, false, false,
-       false, true, true},
-      {"extended, one of two threads on the next depth past its first move", true, 1.5, first7, later7, false,
+      {"extended, two threads share the next depth, each on its first move", true, 1.5, later7, first7, none, false,
+       false, false, false, true, true},
+      {"extended, of two threads on the next depth one has finished a move", true, 1.5, first7, later7, result7,
        false, false, false, false, false, false},
-      {"extended, the next depth already has a result", true, 1.5, first7, first8, true, false, false, false, false,
+      {"extended, a thread finished a move of the next depth and went on", true, 1.5, first7, first8, result7,
+       false, false, false, false, false, false},
+      {"extended, no thread has begun the next depth", true, 1.5, first8, old6, none, false, false, false, false,
        false, false},
-      {"extended, no thread has begun the next depth", true, 1.5, first8, old6, false, false, false, false, false,
-       false, false},
-      {"extended, last move was a mate not yet found again", true, 1.5, first7, later8, false, false, true, false,
+      {"extended, last move was a mate not yet found again", true, 1.5, first7, later8, none, false, true, false,
        false, false, false},
-      {"extended, the mate found again", true, 1.5, first7, later8, false, true, true, false, false, true, true},
-      {"hard limit whatever the iteration", true, 2.0, {9, 5, true}, later7, true, false, true, false, false, true,
-       true},
-      {"hard limit under go infinite: flag only", true, 2.5, first7, later8, false, false, false, true, false, true,
+      {"extended, the mate found again", true, 1.5, first7, later8, none, true, true, false, false, true, true},
+      {"hard limit whatever the iteration", true, 2.0, {9, 5, true}, later7, result7, false, true, false, false,
+       true, true},
+      {"hard limit under go infinite: flag only", true, 2.5, first7, later8, none, false, false, true, false, true,
        false},
-      {"extended under go ponder: flag only", true, 1.2, first7, later8, false, false, false, true, false, true,
+      {"extended under go ponder: flag only", true, 1.2, first7, later8, none, false, false, true, false, true,
        false},
-      {"stop requested", true, 0.1, first7, later8, false, false, false, false, true, false, true},
-      {"stop requested under go infinite", false, 0.1, first7, later8, false, false, false, true, true, false, true},
-      {"no time limit", false, 100.0, first7, later8, false, false, false, false, false, false, false},
+      {"stop requested", true, 0.1, first7, later8, none, false, false, false, true, false, true},
+      {"stop requested under go infinite", false, 0.1, first7, later8, none, false, false, true, true, false, true},
+      {"no time limit", false, 100.0, first7, later8, none, false, false, false, false, false, false},
   };
   for (const TimeCase& c : cases) run_time_case(c, 2, 1);
 }
 
 // With one thread the rule is the thread's own: it fires on the first root
-// move of the depth after the last completed one, and nowhere else.
+// move of the depth after the last completed one, and nowhere else. (Once
+// the thread is past that move, the move has left its result.)
 TEST_F(PollTest, ExtendedTimeRuleOnOneThread) {
   const TimeCase cases[] = {
       {"on the first move of the next depth", true, 1.5, {7, 0, false}, {}, false, false, false, false, false, true,
        true},
-      {"on a later move of the next depth", true, 1.5, {7, 1, false}, {}, false, false, false, false, false, false,
+      {"on a later move of the next depth", true, 1.5, {7, 1, false}, {}, true, false, false, false, false, false,
        false},
       {"on the first move, in trouble", true, 1.5, {7, 0, true}, {}, false, false, false, false, false, false,
        false},
@@ -170,13 +172,14 @@ TEST_F(PollTest, ExtendedTimeRuleInMixedStyleLooksPastTheTacticalDepth) {
   option_set("Playing Style", "Mixed");
   struct Case {
     const char* what;
-    RootAt tactical, positional;
+    int tactical_depth, positional_depth;
+    bool result7, result9;
     bool flag;
   } cases[] = {
-      {"tactical thread on the first move of 9, positional deep in 7", {9, 0, false}, {7, 3, false}, true},
-      {"tactical thread past the first move of 9", {9, 2, false}, {7, 0, false}, false},
-      {"positional thread past the first move of 9", {9, 0, false}, {9, 1, false}, false},
-      {"both on 7, nobody on 9 yet", {7, 0, false}, {7, 0, false}, false},
+      {"tactical thread on the first move of 9, positional deep in 7", 9, 7, true, false, true},
+      {"a move of 9 finished", 9, 7, false, true, false},
+      {"both on 9, nothing finished there", 9, 9, true, false, true},
+      {"both on 7, nobody on 9 yet", 7, 7, false, false, false},
   };
   for (const Case& c : cases) {
     thread_count = 2;
@@ -188,10 +191,10 @@ TEST_F(PollTest, ExtendedTimeRuleInMixedStyleLooksPastTheTacticalDepth) {
     last_complete_depth = 6;
     last_complete_depth_tactical = 8;
     set_clock(1, 1.5);
-    search_roots[0].cur_depth = c.tactical.depth;
-    search_roots[0].cur_index = c.tactical.index;
-    search_roots[1].cur_depth = c.positional.depth;
-    search_roots[1].cur_index = c.positional.index;
+    search_roots[0].cur_depth = c.tactical_depth;
+    search_roots[1].cur_depth = c.positional_depth;
+    if (c.result7) SearchBestAtDepth[7].bound = BOUND_EXACT;
+    if (c.result9) SearchBestAtDepth[9].bound = BOUND_EXACT;
     EXPECT_EQ(search_latest_complete_depth(), 8) << c.what;
     search_poll(1);
     EXPECT_EQ(search_roots[1].flag.load(), c.flag) << c.what;
