@@ -9,8 +9,8 @@ and maximum budgets printed beside it are worked out here from the clock
 allocation's one-off factor after a setoption is used up first by a go whose
 clock gives no time at all.
 
-  tools/move_times.py [--engine build/tarnwhistle] [--threads 1] [--wtime 300000]
-                      [--inc 2000] [--epd FILE]
+  tools/move_times.py [--engine build/tarnwhistle] [--threads 1] [--tpd 1]
+                      [--wtime 300000] [--inc 2000] [--epd FILE]
 
 Positions come from --epd (one FEN per line, ";" comments allowed), or else
 from a few middlegames built in below.
@@ -44,6 +44,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--engine", default="build/tarnwhistle")
     ap.add_argument("--threads", type=int, default=1)
+    ap.add_argument("--tpd", type=int, default=1, help='"Threads Per Depth"')
     ap.add_argument("--wtime", type=int, default=300000)
     ap.add_argument("--inc", type=int, default=2000)
     ap.add_argument("--epd")
@@ -56,11 +57,12 @@ def main():
     engine = UciEngine([a.engine])
     send = engine.send
     send("setoption name Number of Threads value %d" % a.threads)
+    send("setoption name Threads Per Depth value %d" % a.tpd)
     engine.ready()
     send("go wtime 0 btime 0")  # no time: spends the factor a setoption earns
     engine.until("bestmove", 30)
-    print("threads %d, clock %d+%d ms: budgets normal %.1f s, extended %.1f s, max %.1f s"
-          % (a.threads, a.wtime, a.inc, normal, extended, maximum))
+    print("threads %d (%d per depth), clock %d+%d ms: budgets normal %.1f s, extended %.1f s, max %.1f s"
+          % (a.threads, a.tpd, a.wtime, a.inc, normal, extended, maximum))
     used = []
     for fen in fens:
         send("ucinewgame")
