@@ -6,8 +6,8 @@
 // depth (0 .. MAX_DEPTH - 1); nothing is allocated per search. A thread writes
 // only its own rows. The few fields that other threads read or write while
 // the search runs (the stop flags, the claim counters and tables, the node
-// and height counters that thread 0 sums for its reports, the root move in
-// progress that the polls read) are std::atomic and
+// and height counters that thread 0 sums for its reports, the depth of the
+// root move in progress that the polls read) are std::atomic and
 // are accessed with relaxed loads and stores, except `stopped`, which a
 // helper sets with release after its last write so that the main thread's
 // acquire load sees those writes. SearchBestAtDepth is written only under
