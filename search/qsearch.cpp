@@ -281,7 +281,7 @@ int qsearch(Position& pos, int alpha, int beta, int depth, int height, ThreadId 
     int v = -qsearch(pos, -beta, -alpha, depth - 1, height + 1, thread);
     board_unmake_move(pos, m, undo);
     // A stopped search unwinds at once; its values are not used.
-    if (search_stopped()) return v;
+    if (search_stopped(thread)) return v;
 
     if (v > best) {
       best = v;

@@ -109,7 +109,7 @@ int search_verify(Position& pos, int alpha, int beta, int depth, int height, int
         if (v >= beta) return best;
       }
     }
-    if (search_stopped()) return v;
+    if (search_stopped(thread)) return v;
   }
   if (best == VALUE_NONE) return in_check ? height - VALUE_MATE : 0;
   return best;
@@ -120,7 +120,7 @@ int search_iid(Position& pos, int alpha, int beta, int depth, int height, const 
   const int d = depth / 2 > depth - 4 ? depth / 2 : depth - 4;
   move = MOVE_NONE;
   int v = search_verify(pos, alpha, beta, d, height, NODE_PV, move, MOVE_NONE, checkers, thread);
-  if (!search_stopped() && v <= alpha)
+  if (!search_stopped(thread) && v <= alpha)
     v = search_verify(pos, -VALUE_MATE, beta, d, height, NODE_PV, move, MOVE_NONE, checkers, thread);
   return v;
 }
@@ -227,7 +227,7 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
     const int v = -full_search(pos, -beta, -beta + 1, depth - 4, height + 1, NODE_AFTER_NULL, null_pv, thread);
     board_unmake_null(pos, null_undo);
     // An interrupted search proves nothing and must not reach the table.
-    if (search_stopped()) return v;
+    if (search_stopped(thread)) return v;
     if (v >= beta) {
       if (depth <= 5) {
         best_value = null_move_value(v);
@@ -237,7 +237,7 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
       Move verify_move = MOVE_NONE;
       const int w =
           search_verify(pos, alpha, beta, depth - 5, height, NODE_AFTER_NULL, verify_move, hash_move, checkers, thread);
-      if (search_stopped()) return w;
+      if (search_stopped(thread)) return w;
       if (w >= beta) {
         best_value = w;
         best_move = verify_move;
@@ -254,7 +254,7 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
   if (node_type == NODE_PV && hash_move == MOVE_NONE && depth >= 3) {
     Move m = MOVE_NONE;
     const int v = search_iid(pos, alpha, beta, depth, height, checkers, m, thread);
-    if (search_stopped()) return v;
+    if (search_stopped(thread)) return v;
     hash_move = m;
     ply.in_check[height] = in_check;
     ply.safe_check[height] = false;
@@ -339,7 +339,7 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
     searched[slot] = m;
     moves_searched = slot + 1;
     // An interrupted search proves nothing: unwind without storing.
-    if (search_stopped()) return v;
+    if (search_stopped(thread)) return v;
 
     // Best so far, cut-off, and the fail-high rule of PV nodes (WSD).
     if (v > best_value) {

@@ -13,6 +13,7 @@
 #include "shell/uci.h"
 #include "smp/report.h"
 #include "smp/state.h"
+#include "smp/threads.h"
 
 static std::atomic<bool> poll_reads_input{true};
 // Only thread 0 reads input, so this needs no lock.
@@ -117,6 +118,8 @@ void search_poll(ThreadId thread) {
     search_info[0].stop.store(true, std::memory_order_relaxed);
   if (search_info[thread].stop_requested.load(std::memory_order_relaxed))
     search_info[0].stop.store(true, std::memory_order_relaxed);
+  // A thread whose depth others have completed gives it up.
+  search_iteration_superseded(thread);
 
   if (thread == 0 && pending_report.load(std::memory_order_relaxed)) {
     int depth = pending_depth.load(std::memory_order_relaxed);

@@ -8,6 +8,7 @@
 #include "search/sort.h"
 #include "shell/resources.h"
 #include "smp/report.h"
+#include "smp/threads.h"
 
 namespace {
 
@@ -131,6 +132,9 @@ int search_root(SearchRoot& root, Position& pos, int depth, bool first_iteration
   Move child_pv[PV_MAX];
 
   for (int i = 0; i < list.count; i++) {
+    // Once another thread has completed this depth, the rest of it is
+    // wasted work here.
+    if (search_iteration_superseded(thread)) return best;
     const Move m = list.moves[i];
     if (shared_depths && i > multipv_last && !root_claim_take(depth, m, params.mixed_multi, params.tactical))
       continue;
@@ -158,7 +162,7 @@ int search_root(SearchRoot& root, Position& pos, int depth, bool first_iteration
         if (alpha < floor) alpha = floor;
       }
       v = -full_search(pos, -alpha - 1, -alpha, child_depth, 1, NODE_SCOUT, child_pv, thread);
-      if (v > alpha && !search_stopped()) {
+      if (v > alpha && !search_stopped(thread)) {
         root.change.store(true, RELAXED);
         root.easy.store(false, RELAXED);
         root.flag.store(false, RELAXED);
@@ -173,7 +177,7 @@ int search_root(SearchRoot& root, Position& pos, int depth, bool first_iteration
     const int repetitions = root_repetition_count(pos);
     board_unmake_move(pos, m, undo);
 
-    if (search_stopped()) return v;
+    if (search_stopped(thread)) return v;
 
     if (v > MATE_THRESHOLD && v <= VALUE_MATE) mate_found.store(true, RELAXED);
     list.scores[i] = static_cast<int16_t>(v > alpha ? (v < VALUE_MATE ? v : VALUE_MATE) : -VALUE_MATE);

@@ -37,6 +37,7 @@ struct alignas(64) SearchInfo {
   std::atomic<bool> stop_requested;  // `stop` command seen; the thread's next poll raises the global stop
   std::atomic<bool> stopped;         // the thread has left search_smp (release / acquire)
   std::atomic<bool> stop;            // of search_info[0]: the global stop
+  std::atomic<bool> abandon;         // the thread's iteration is already completed by others: unwind it
   alignas(64) int poll_countdown;    // nodes left before the next poll
   int poll_interval;                 // reload value of poll_countdown
   double last_report_time;           // thread 0: elapsed at the last status line
@@ -167,4 +168,10 @@ inline void search_count_node(ThreadId thread, int height) {
   ts.nodes.store(ts.nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   if (height > ts.seldepth.load(std::memory_order_relaxed)) ts.seldepth.store(height, std::memory_order_relaxed);
 }
-inline bool search_stopped() { return search_info[0].stop.load(std::memory_order_relaxed); }
+// A thread's search unwinds when the whole search stops, or when the thread
+// gives up its own iteration because another thread has already completed
+// that depth.
+inline bool search_stopped(ThreadId thread) {
+  return search_info[0].stop.load(std::memory_order_relaxed) ||
+         search_info[thread].abandon.load(std::memory_order_relaxed);
+}

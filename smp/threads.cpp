@@ -221,6 +221,14 @@ int search_take_depth(ThreadId thread, bool tactical, int last_depth, int lim) {
   return depth;
 }
 
+bool search_iteration_superseded(ThreadId thread) {
+  if (thread_count < 2 || !main_phase.load(RELAXED)) return false;
+  if (search_info[thread].abandon.load(RELAXED)) return true;
+  if (thread_states[thread].depth > kind_complete(search_params[thread].tactical)) return false;
+  search_info[thread].abandon.store(true, RELAXED);
+  return true;
+}
+
 bool search_time_rules_fire(double elapsed, double normal, bool easy, bool bad, bool change, bool mate_allowed,
                             bool options_changed) {
   if (!mate_allowed || bad) return false;
@@ -290,6 +298,8 @@ void search_smp(ThreadId thread) {
   SearchInfo& global = search_info[0];
 
   ts.position = root_position;
+  ts.depth = 0;
+  search_info[thread].abandon.store(false, RELAXED);
   sort_reset_thread(thread);
   search_params_load(ts.position, thread);
   const bool tactical = search_params[thread].tactical;
@@ -332,6 +342,14 @@ void search_smp(ThreadId thread) {
           "exit by (SearchInfo[0]->stop) from search_smp(int ThreadId), ThreadId == %d  depth = %d time = %0.f\n\r",
           thread, depth, ts.elapsed * 1000.0);
       return;
+    }
+    // Another thread completed this depth first: what this thread found is
+    // no longer needed, and it goes on to a depth still open.
+    if (search_info[thread].abandon.load(RELAXED)) {
+      search_info[thread].abandon.store(false, RELAXED);
+      debug_log_write("thread %d gives up depth %d at %.0f ms, completed by others\n\r", thread, depth,
+                      timer_real_seconds(ts.timer) * 1000.0);
+      continue;
     }
 
     thread_depth[thread].store(depth, RELAXED);

@@ -60,6 +60,14 @@ int search_kind_admission(bool tactical, int count);
 // depths with fewer threads of its kind (the lower on a tie).
 int search_take_depth(ThreadId thread, bool tactical, int last_depth, int lim);
 
+// Whether the iteration `thread` is searching is already completed by other
+// threads (the depth is at or below the last completed depth of its kind).
+// Its work can no longer change the move played, so it is given up: the
+// thread's `abandon` flag is raised, its search unwinds like a stopped one,
+// and it takes a new depth on the table the others have filled. Never with
+// one thread.
+bool search_iteration_superseded(ThreadId thread);
+
 // The rules that end a timed search after a completed depth, on the figures
 // of that depth: none fires on a bad depth (falling score, repetition) or
 // while the last move's mate is not confirmed (mate_allowed clear); the
