@@ -12,6 +12,7 @@
 #include "search/qsearch.h"
 #include "search/rules.h"
 #include "search/sort.h"
+#include "search/stats.h"
 #include "search/trans.h"
 
 PlyRecord ply_records[MAX_THREADS];
@@ -168,8 +169,10 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
   if (trans_probe(pos.key, height, hit)) {
     hash_move = hit.move;
     if (node_type != NODE_PV && trans_cutoff(hit.depth, hit.bounds, value_to_trans(hit.value, height), hit.value,
-                                             depth, alpha, beta, params.mixed_multi && !params.tactical))
+                                             depth, alpha, beta, params.mixed_multi && !params.tactical)) {
+      TW_STATS_DO(stats_cutoff());
       return hit.value;
+    }
   }
 
   // Endgames: bitbases, then the recognised draws.

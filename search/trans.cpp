@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/memory.h"
+#include "search/stats.h"
 #include "shell/output.h"
 
 TransTable trans;
@@ -94,6 +95,7 @@ void trans_alloc(int megabytes) {
       trans.size = static_cast<uint32_t>(count + TRANS_CLUSTER - 1);
       trans.mask = static_cast<uint32_t>(count - 1);
       if (mb != megabytes) print_error("trans_alloc(): using a table of %d MB\n", static_cast<int>(power));
+      TW_STATS_DO(stats_table_resize(trans.size));
       trans_clear();
       return;
     }
@@ -105,6 +107,7 @@ void trans_alloc(int megabytes) {
   trans.fallback = true;
   trans.size = TRANS_FALLBACK_POWER + TRANS_CLUSTER - 1;
   trans.mask = TRANS_FALLBACK_POWER - 1;
+  TW_STATS_DO(stats_table_resize(trans.size));
   trans_clear();
 }
 
@@ -205,12 +208,14 @@ bool trans_probe(HashKey key, int height, TransHit& hit) {
     }
     d.date = trans.date;
     trans_entry_write(e, key, trans_pack(d));
+    TW_STATS_DO(stats_table_probed(&e - trans.entries));
     hit.move = d.move;
     hit.depth = d.depth;
     hit.bounds = d.bounds;
     hit.value = value_from_trans(d.value, height);
     return true;
   }
+  TW_STATS_DO(stats_table_probed(-1));
   hit.move = MOVE_NONE;
   hit.depth = 0;
   hit.bounds = BOUND_NONE;
@@ -244,6 +249,7 @@ void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
       d.depth = depth;
       d.bounds = bounds;
       d.value = value;
+      TW_STATS_DO(stats_table_written(static_cast<uint32_t>(&e - trans.entries)));
     }
     trans_entry_write(e, key, trans_pack(d));
     return;
@@ -264,4 +270,5 @@ void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
   if (victim_data.date != trans.date) trans_count_used();
   TransData fresh{move, depth, trans.date, bounds, value, 0};
   trans_entry_write(cluster[victim], key, trans_pack(fresh));
+  TW_STATS_DO(stats_table_written(static_cast<uint32_t>(&cluster[victim] - trans.entries)));
 }

@@ -8,6 +8,7 @@
 
 #include "search/params.h"
 #include "search/sort.h"
+#include "search/stats.h"
 #include "shell/go.h"
 #include "shell/options.h"
 #include "shell/output.h"
@@ -297,6 +298,10 @@ void search_smp(ThreadId thread) {
   SearchRoot& root = search_roots[thread];
   SearchInfo& global = search_info[0];
 
+  TW_STATS_DO(stats_reset(thread); struct StatsAtExit {
+    ThreadId thread;
+    ~StatsAtExit() { stats_print(thread, thread_depth[thread].load(RELAXED)); }
+  } stats_at_exit{thread};)
   ts.position = root_position;
   ts.depth = 0;
   search_info[thread].abandon.store(false, RELAXED);
