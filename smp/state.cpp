@@ -85,6 +85,7 @@ void search_clear() {
     info.stop_requested.store(false, RELAXED);
     info.stopped.store(false, RELAXED);
     info.stop.store(false, RELAXED);
+    info.abandon.store(false, RELAXED);
     info.poll_countdown = POLL_INTERVAL;
     info.poll_interval = POLL_INTERVAL;
 

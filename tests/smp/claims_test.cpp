@@ -208,6 +208,49 @@ TEST_F(DepthClaimTest, MixedStyleTracksTheTacticalKindApart) {
   EXPECT_EQ(last_complete_depth.load(), 2);
 }
 
+TEST_F(DepthClaimTest, ThreadGivesUpADepthOthersHaveCompleted) {
+  // Four threads, one per depth: threads 0 and 2 on depth 2, 1 and 3 on 3.
+  start(4, "Tactical", "1");
+  main_phase = true;
+  const int taken[] = {2, 3, 2, 3};
+  for (int t = 0; t < 4; t++) {
+    ASSERT_EQ(search_take_depth(t, true, 1, lim_), taken[t]);
+    thread_states[t].depth = taken[t];
+  }
+  get_last_complete_depth();
+  for (int t = 0; t < 4; t++) EXPECT_FALSE(search_iteration_superseded(t)) << "nothing complete yet, thread " << t;
+
+  // Thread 2 completes depth 2: thread 0, still on it, gives it up; the
+  // threads on depth 3 go on.
+  depth_done_tactical[2][2] = lim_;
+  get_last_complete_depth();
+  ASSERT_EQ(last_complete_depth.load(), 2);
+  EXPECT_TRUE(search_iteration_superseded(0));
+  EXPECT_TRUE(search_stopped(0)) << "its search unwinds";
+  EXPECT_FALSE(search_stopped(1)) << "no other thread is stopped";
+  EXPECT_FALSE(search_iteration_superseded(1));
+  EXPECT_FALSE(search_iteration_superseded(3));
+  EXPECT_FALSE(search_info[0].stop.load()) << "the search as a whole goes on";
+  search_info[0].abandon = false;
+  main_phase = false;
+}
+
+TEST_F(DepthClaimTest, NoThreadGivesUpAloneOrInThePreSearch) {
+  start(1, "Tactical", "1");
+  main_phase = true;
+  thread_states[0].depth = 2;
+  last_complete_depth = 5;  // even a stale record never stops a lone thread
+  EXPECT_FALSE(search_iteration_superseded(0));
+  EXPECT_FALSE(search_stopped(0));
+
+  start(2, "Tactical", "1");
+  main_phase = false;  // the one-ply pre-search of thread 0
+  thread_states[0].depth = 1;
+  last_complete_depth = 1;
+  EXPECT_FALSE(search_iteration_superseded(0));
+  EXPECT_FALSE(search_stopped(0));
+}
+
 // ---- root-move claims ----
 
 class RootClaimTest : public SmpTest {};
