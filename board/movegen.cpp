@@ -41,14 +41,14 @@ inline bool is_slider(Piece p) { return (p & (BISHOP_FLAG | ROOK_FLAG)) != 0; }
 // The generator's loops run over the fixed delta sets below, known at
 // compile time, so each piece's directions unroll; the moves go through a
 // local write pointer, which the compiler keeps in a register (a store through
-// list.count could alias the int board cells and would force reloads).
+// list.count could alias the board cells and would force reloads).
 constexpr int GEN_KNIGHT[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
 constexpr int GEN_BISHOP[4] = {-17, -15, 15, 17};
 constexpr int GEN_ROOK[4] = {-16, -1, 1, 16};
 constexpr int GEN_QUEEN[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
 
 template <bool Captures, bool Quiets, int N>
-inline Move* gen_steps(Move* out, const int* cells, Square from, const int (&deltas)[N], int them_flag) {
+inline Move* gen_steps(Move* out, const uint8_t* cells, Square from, const int (&deltas)[N], int them_flag) {
   int from_code = square_to_64[from] << 6;
 #pragma GCC unroll 8
   for (int d : deltas) {
@@ -64,7 +64,7 @@ inline Move* gen_steps(Move* out, const int* cells, Square from, const int (&del
 }
 
 template <bool Captures, bool Quiets, int N>
-inline Move* gen_slides(Move* out, const int* cells, Square from, const int (&deltas)[N], int them_flag) {
+inline Move* gen_slides(Move* out, const uint8_t* cells, Square from, const int (&deltas)[N], int them_flag) {
   int from_code = square_to_64[from] << 6;
 #pragma GCC unroll 8
   for (int d : deltas) {
@@ -85,7 +85,7 @@ template <bool Captures, bool Quiets>
 void gen_pieces(MoveList& list, const Position& pos) {
   Colour us = pos.side_to_move;
   int them_flag = (us ^ 1) + 1;
-  const int* cells = pos.cells;
+  const uint8_t* cells = pos.cells;
   Move* out = list.moves + list.count;
   Move* guard = list.moves + LIST_GUARD;
   for (const int* s = pos.piece_list[us]; *s; s++) {

@@ -7,7 +7,8 @@
 // update the lists in constant time; piece counts; per-file rank masks of the
 // pawns (bit = relative rank) that the pawn evaluation reads; the incremental
 // piece-square sums; the three hash keys; and the stack of earlier keys used
-// to detect repetitions.
+// to detect repetitions. Cells and list slots are single bytes, so the whole
+// mailbox fills four cache lines instead of sixteen.
 //
 // board_from_fen never refuses a text: faults are reported on the error
 // stream and the best position that can be built is kept. Whatever the text
@@ -18,8 +19,8 @@
 #include "board/types.h"
 
 struct Position {
-  int cells[256];
-  int list_index[256];
+  uint8_t cells[256];     // piece codes, EMPTY or EDGE
+  int8_t list_index[256];  // list slot of the man on a square, -1 on empty cells
   int piece_list[2][32];
   int piece_count[2];
   int pawn_list[2][16];

@@ -37,7 +37,7 @@ constexpr int MOB_DIAGONALS[4] = {-17, -15, 15, 17};
 constexpr int MOB_LINES[4] = {-16, -1, 1, 16};
 
 template <bool Holes>
-inline int slider_mobility(const int* cells, const uint8_t* target, Square s, const int (&steps)[4],
+inline int slider_mobility(const uint8_t* cells, const uint8_t* target, Square s, const int (&steps)[4],
                            const uint8_t* safe) {
   int m = 0;
 #pragma GCC unroll 4
@@ -74,7 +74,7 @@ void mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawn
       }
     }
     Square enemy_king = pos.piece_list[o][0];
-    const int* cells = pos.cells;
+    const uint8_t* cells = pos.cells;
     const uint8_t* target = mobility_target[c];
     int sop = 0, seg = 0;
     for (const int* s = pos.piece_list[c] + 1; *s; s++) {
@@ -147,7 +147,7 @@ void mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawn
 }  // namespace
 
 void eval_patterns(const Position& pos, int& op, int& eg) {
-  const int* b = pos.cells;
+  const uint8_t* b = pos.cells;
   int score_op = 0, score_eg = 0;
   auto both = [&](int v) {
     score_op += v;
