@@ -4,6 +4,7 @@
 
 #include "board/makemove.h"
 #include "board/move.h"
+#include "board/rays.h"
 
 namespace {
 
@@ -77,6 +78,67 @@ inline Move* gen_slides(Move* out, const uint8_t* cells, Square from, const int 
       if (cells[to] & them_flag) *out++ = static_cast<Move>(from_code | square_to_64[to]);
   }
   return out;
+}
+
+// ---- captures through occupancy sets ----
+// Walking a slider's ray square by square ends after a number of steps the
+// processor cannot foresee, and the mispredicted loop exit costs more than
+// the walk. For captures only the first man on each ray matters, and
+// ray_first finds him without a branch. The rays are taken in the order of
+// the delta sets above, so the emission order is unchanged.
+
+// The capture of each ray's first man when he is the enemy's; a move is
+// always written and kept only by advancing the pointer.
+template <int N>
+inline Move* gen_ray_captures(Move* out, const uint8_t* cells, int from64, uint64_t occ, const int (&rays)[N],
+                              int them_flag) {
+  const int from_code = from64 << 6;
+#pragma GCC unroll 8
+  for (int dir : rays) {
+    const uint64_t hit = occ & RAYS.mask[dir][from64];
+    const int to64 = ray_first(hit, dir);
+    *out = static_cast<Move>(from_code | to64);
+    out += (hit != 0) & ((cells[square_from_64[to64]] & them_flag) != 0);
+  }
+  return out;
+}
+
+// A knight's or the king's captures, written the same way.
+template <int N>
+inline Move* gen_step_captures(Move* out, const uint8_t* cells, Square from, const int (&deltas)[N], int them_flag) {
+  const int from_code = square_to_64[from] << 6;
+#pragma GCC unroll 8
+  for (int d : deltas) {
+    const Square to = from + d;
+    *out = static_cast<Move>(from_code | square_to_64[to]);
+    out += (cells[to] & them_flag) != 0;
+  }
+  return out;
+}
+
+void gen_piece_captures(MoveList& list, const Position& pos) {
+  const Colour us = pos.side_to_move;
+  const int them_flag = (us ^ 1) + 1;
+  const uint8_t* cells = pos.cells;
+  const uint64_t occ = occupied_set(pos);
+  Move* out = list.moves + list.count;
+  Move* guard = list.moves + LIST_GUARD;
+  for (const int* s = pos.piece_list[us]; *s; s++) {
+    if (out > guard) break;
+    const Square from = *s;
+    const Piece p = cells[from];
+    if (p & KNIGHT_FLAG)
+      out = gen_step_captures(out, cells, from, GEN_KNIGHT, them_flag);
+    else if (p & KING_FLAG)
+      out = gen_step_captures(out, cells, from, GEN_QUEEN, them_flag);
+    else if ((p & QUEEN_FLAGS) == QUEEN_FLAGS)
+      out = gen_ray_captures(out, cells, square_to_64[from], occ, RAYS_QUEEN, them_flag);
+    else if (p & ROOK_FLAG)
+      out = gen_ray_captures(out, cells, square_to_64[from], occ, RAYS_ROOK, them_flag);
+    else
+      out = gen_ray_captures(out, cells, square_to_64[from], occ, RAYS_BISHOP, them_flag);
+  }
+  list.count = static_cast<int>(out - list.moves);
 }
 
 // Captures and non-captures of the pieces (king included), in list order,
@@ -170,7 +232,7 @@ void gen_all(MoveList& list, const Position& pos) {
 }
 
 void gen_captures(MoveList& list, const Position& pos) {
-  gen_pieces<true, false>(list, pos);
+  gen_piece_captures(list, pos);
   Colour us = pos.side_to_move;
   int them_flag = (us ^ 1) + 1;
   int fwd = PAWN_FORWARD[us];

@@ -137,6 +137,18 @@ TEST(MoveGen, GeneratorsAgreeOverRandomPlayouts) {
         gen_en_passant(staged, *pos, pos->ep_square);
         gen_castling(staged, *pos);
         EXPECT_EQ(std::multiset<Move>(staged.moves, staged.moves + staged.count), all_set);
+        // The capture generator keeps gen_all's order (pieces in list
+        // order, directions in delta order, then pawns): the move ordering
+        // breaks ties by it.
+        MoveList caps;
+        caps.count = 0;
+        gen_captures(caps, *pos);
+        std::vector<Move> expected;
+        for (int i = 0; i < all.count; i++) {
+          Move m = all.moves[i];
+          if (move_is_promotion(m) || pos->cells[square_from_64[m & 63]] != EMPTY) expected.push_back(m);
+        }
+        EXPECT_EQ(std::vector<Move>(caps.moves, caps.moves + caps.count), expected);
       }
       for (int from = 0; from < 64; from++) {
         for (int to = 0; to < 64; to++) {
