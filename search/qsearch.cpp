@@ -5,6 +5,7 @@
 #include "board/geometry.h"
 #include "board/makemove.h"
 #include "board/move.h"
+#include "board/rays.h"
 #include "board/recog.h"
 #include "eval/eval.h"
 #include "search/params.h"
@@ -124,20 +125,46 @@ void gen_quiet_checks(MoveList& list, Position& pos) {
     }
   }
 
-  // Direct checks by the pieces that are not discoverers.
-  constexpr int ATTACK_FLAGS = KNIGHT_FLAG | BISHOP_FLAG | ROOK_FLAG;
+  // Direct checks by the pieces that are not discoverers. A slider checks
+  // from the empty squares that see the king along a diagonal (bishop, queen)
+  // or a line (rook, queen): the squares before the first man on each of the
+  // king's rays. Those among the squares a slider can reach on each of its
+  // own rays are its checks, written in the order of the walk, nearest first.
+  const uint64_t occ = occupied_set(pos);
+  const int k64 = square_to_64[K];
+  uint64_t diagonal_checks = 0, line_checks = 0;
+  for (int dir : RAYS_BISHOP) {
+    const uint64_t ray = RAYS.mask[dir][k64];
+    diagonal_checks |= ray_before_first(ray, occ & ray, dir);
+  }
+  for (int dir : RAYS_ROOK) {
+    const uint64_t ray = RAYS.mask[dir][k64];
+    line_checks |= ray_before_first(ray, occ & ray, dir);
+  }
+  auto add_slider_checks = [&](int from64, const int* dirs, int dir_count, uint64_t targets) {
+    for (int i = 0; i < dir_count; i++) {
+      const int dir = dirs[i];
+      const uint64_t ray = RAYS.mask[dir][from64];
+      uint64_t hits = ray_before_first(ray, occ & ray, dir) & targets;
+      while (hits) {
+        const int to64 = dir >= 4 ? __builtin_ctzll(hits) : 63 - __builtin_clzll(hits);
+        hits &= ~(uint64_t{1} << to64);
+        add_move(list, static_cast<Move>((from64 << 6) | to64));
+      }
+    }
+  };
   for (const int* s = pos.piece_list[us] + 1; *s; s++) {
     Square from = *s;
     Piece p = pos.cells[from];
     if (is_discoverer(from)) continue;
     if (is_slider(p)) {
-      for (const int* d = piece_deltas[p]; *d; d++) {
-        for (Square to = from + *d; pos.cells[to] == EMPTY; to += *d) {
-          int dk = K - to;
-          if ((delta_attackers(dk) & p & ATTACK_FLAGS) && attack_walk(pos, to, K, delta_step(dk)))
-            add_move(list, move_make(from, to));
-        }
-      }
+      const int from64 = square_to_64[from];
+      if ((p & QUEEN_FLAGS) == QUEEN_FLAGS)
+        add_slider_checks(from64, RAYS_QUEEN, 8, diagonal_checks | line_checks);
+      else if (p & ROOK_FLAG)
+        add_slider_checks(from64, RAYS_ROOK, 4, line_checks);
+      else
+        add_slider_checks(from64, RAYS_BISHOP, 4, diagonal_checks);
     } else if (p & KNIGHT_FLAG) {
       for (const int* d = piece_deltas[p]; *d; d++) {
         Square to = from + *d;
