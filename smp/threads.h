@@ -10,6 +10,8 @@
 // consecutive depths, and within one depth over different root moves
 // (smp/root.h). get_last_complete_depth decides which depth counts as
 // finished: one that as many threads have finished as were admitted to it.
+// A thread still searching a depth that others have finished gives it up
+// and takes an open one: its result could no longer change the move.
 //
 // Helpers are created once and parked between searches. Parking is a mutex,
 // a condition variable and a wake flag per helper: a wake that arrives after
