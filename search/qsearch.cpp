@@ -132,22 +132,23 @@ void gen_quiet_checks(MoveList& list, Position& pos) {
   // own rays are its checks, written in the order of the walk, nearest first.
   const uint64_t occ = occupied_set(pos);
   const int k64 = square_to_64[K];
-  uint64_t diagonal_checks = 0, line_checks = 0;
-  for (int dir : RAYS_BISHOP) {
-    const uint64_t ray = RAYS.mask[dir][k64];
-    diagonal_checks |= ray_before_first(ray, occ & ray, dir);
-  }
-  for (int dir : RAYS_ROOK) {
-    const uint64_t ray = RAYS.mask[dir][k64];
-    line_checks |= ray_before_first(ray, occ & ray, dir);
-  }
-  auto add_slider_checks = [&](int from64, const int* dirs, int dir_count, uint64_t targets) {
-    for (int i = 0; i < dir_count; i++) {
-      const int dir = dirs[i];
+  // The squares before the first man on each of the rays in dirs from sq.
+  auto open_squares = [&occ]<int N>(int sq, const int (&dirs)[N]) {
+    uint64_t open = 0;
+    for (int dir : dirs) {
+      const uint64_t ray = RAYS.mask[dir][sq];
+      open |= ray_before_first(ray, occ & ray, dir);
+    }
+    return open;
+  };
+  const uint64_t diagonal_checks = open_squares(k64, RAYS_BISHOP);
+  const uint64_t line_checks = open_squares(k64, RAYS_ROOK);
+  auto add_slider_checks = [&]<int N>(int from64, const int (&dirs)[N], uint64_t targets) {
+    for (int dir : dirs) {
       const uint64_t ray = RAYS.mask[dir][from64];
       uint64_t hits = ray_before_first(ray, occ & ray, dir) & targets;
       while (hits) {
-        const int to64 = dir >= 4 ? __builtin_ctzll(hits) : 63 - __builtin_clzll(hits);
+        const int to64 = ray_first(hits, dir);
         hits &= ~(uint64_t{1} << to64);
         add_move(list, static_cast<Move>((from64 << 6) | to64));
       }
@@ -160,11 +161,11 @@ void gen_quiet_checks(MoveList& list, Position& pos) {
     if (is_slider(p)) {
       const int from64 = square_to_64[from];
       if ((p & QUEEN_FLAGS) == QUEEN_FLAGS)
-        add_slider_checks(from64, RAYS_QUEEN, 8, diagonal_checks | line_checks);
+        add_slider_checks(from64, RAYS_QUEEN, diagonal_checks | line_checks);
       else if (p & ROOK_FLAG)
-        add_slider_checks(from64, RAYS_ROOK, 4, line_checks);
+        add_slider_checks(from64, RAYS_ROOK, line_checks);
       else
-        add_slider_checks(from64, RAYS_BISHOP, 4, diagonal_checks);
+        add_slider_checks(from64, RAYS_BISHOP, diagonal_checks);
     } else if (p & KNIGHT_FLAG) {
       for (const int* d = piece_deltas[p]; *d; d++) {
         Square to = from + *d;
