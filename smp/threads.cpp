@@ -203,7 +203,10 @@ int search_take_depth(ThreadId thread, bool tactical, int last_depth, int lim) {
   search_roots[thread].joined = false;
   if (thread_count >= 2 && depth < MAX_DEPTH) {
     const int complete = kind_complete(tactical);
-    const int cap = complete + SCHEDULE_AHEAD;
+    int cap = complete + SCHEDULE_AHEAD;
+    // Under "go depth N" a depth past N can never play: every thread
+    // helps with the depths up to N instead.
+    if (search_limits.depth_limited && cap > search_limits.depth_limit) cap = search_limits.depth_limit;
     if (depth > cap) {
       int pick = -1, fewest = 0;
       for (int d = complete + 1; d <= cap && d < MAX_DEPTH; d++) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "board/makemove.h"
+#include "shell/go.h"
 #include "shell/options.h"
 #include "shell/resources.h"
 #include "shell/uci.h"
@@ -51,6 +52,7 @@ struct TakeCase {
   const char* style;
   const char* per_depth;
   std::vector<TakeStep> steps;
+  int depth_limit = 0;  // "go depth N" when above 0
 };
 
 TEST_F(DepthClaimTest, ThreadsSpreadOverConsecutiveDepths) {
@@ -88,9 +90,25 @@ TEST_F(DepthClaimTest, ThreadsSpreadOverConsecutiveDepths) {
        "Tactical",
        "16",
        {{0, true, 1, 2}, {1, true, 1, 2}, {0, true, 2, 3}}},
+      // Thread 0 completes depth 2 while 3 is open: in a search without a
+      // depth limit it runs one ahead to 4 ...
+      {"four threads, no depth limit, the first done goes on to the next depth",
+       4,
+       "Tactical",
+       "1",
+       {{0, true, 1, 2}, {1, true, 1, 3}, {2, true, 1, 2}, {3, true, 1, 3}, {0, true, 2, 4}}},
+      // ... but under "go depth 3" depth 4 could never play, so it joins 3.
+      {"four threads, go depth 3, the first done joins the last depth",
+       4,
+       "Tactical",
+       "1",
+       {{0, true, 1, 2}, {1, true, 1, 3}, {2, true, 1, 2}, {3, true, 1, 3}, {0, true, 2, 3}},
+       3},
   };
   for (const TakeCase& c : cases) {
     start(c.threads, c.style, c.per_depth);
+    search_limits.depth_limited = c.depth_limit > 0;
+    search_limits.depth_limit = c.depth_limit;
     for (const TakeStep& s : c.steps) {
       if (s.last_depth >= 2) {
         auto& done = s.tactical ? depth_done_tactical : depth_done_positional;
@@ -101,6 +119,7 @@ TEST_F(DepthClaimTest, ThreadsSpreadOverConsecutiveDepths) {
           << c.name << ": thread " << s.thread << " after depth " << s.last_depth;
     }
   }
+  search_limits.depth_limited = false;
 }
 
 TEST_F(DepthClaimTest, SingleRootMoveAdmitsOneThreadPerDepth) {
