@@ -21,6 +21,12 @@ constexpr int SCORE_BAD = -28000;
 constexpr int SCORE_QUIET = -24000;
 constexpr int SCORE_EN_PASSANT = 5;
 
+// 16384 * hits / tries in floating point, truncated: 16384 for a move never
+// tried. Computed when the counters change, read with every quiet move.
+static uint16_t success_rate(int32_t hit, int32_t total) {
+  return static_cast<uint16_t>(16384.0 * hit / total);
+}
+
 // ---- resets ----
 
 void sort_reset_thread(ThreadId thread) {
@@ -30,6 +36,7 @@ void sort_reset_thread(ThreadId thread) {
     t.history[i] = 0;
     t.history_hit[i] = HISTORY_COUNT_START;
     t.history_total[i] = HISTORY_COUNT_START;
+    t.history_rate[i] = success_rate(HISTORY_COUNT_START, HISTORY_COUNT_START);
   }
 }
 
@@ -392,8 +399,7 @@ Move sort_next_qs(SortState& s) {
 
 int history_success_value(Move m, const Position& pos, ThreadId thread) {
   int i = history_index(m, pos);
-  const SortTables& t = sort_tables[thread];
-  return static_cast<int>(16384.0 * t.history_hit[i] / t.history_total[i]);
+  return sort_tables[thread].history_rate[i];
 }
 
 void history_good(Move m, const Position& pos, int depth, int height, ThreadId thread) {
@@ -424,6 +430,7 @@ void history_success(Move m, const Position& pos, int inc, ThreadId thread) {
   }
   t.history_hit[i] = static_cast<int32_t>(hit);
   t.history_total[i] = static_cast<int32_t>(total);
+  t.history_rate[i] = success_rate(t.history_hit[i], t.history_total[i]);
 }
 
 void history_failure(Move m, const Position& pos, int inc, ThreadId thread) {
@@ -435,4 +442,5 @@ void history_failure(Move m, const Position& pos, int inc, ThreadId thread) {
     total = (total + 1) / 2;
   }
   t.history_total[i] = static_cast<int32_t>(total);
+  t.history_rate[i] = success_rate(t.history_hit[i], t.history_total[i]);
 }

@@ -86,6 +86,10 @@ struct SortTables {
   uint16_t history[HISTORY_SIZE];    // ordering score of quiet moves
   int32_t history_hit[HISTORY_SIZE];   // weighted successes of quiet moves
   int32_t history_total[HISTORY_SIZE]; // weighted tries of quiet moves
+  // 16384 * hit / total, kept up to date by every change of the two
+  // counters: every quiet move handed out needs its rate, and the counters
+  // change far less often than moves are handed out.
+  uint16_t history_rate[HISTORY_SIZE];
 };
 extern SortTables sort_tables[MAX_THREADS];
 

@@ -197,7 +197,7 @@ TEST_F(FullSearchTest, ReducedMoveThatFailsHighIsSearchedAgainAtFullDepth) {
     Move m = MOVE_NONE;
     for (int i = 0; i < 6; i++) m = sort_next(picker, 0);
     ASSERT_NE(m, MOVE_NONE);
-    sort_tables[0].history_total[history_index(m, pos)] = 4;  // success rate 12288
+    history_failure(m, pos, 1, 0);  // 3 successes in 4 tries: success rate 12288
     ScoutNode node{3, 299, 300, false, false, 5, -50, false, 0};
     int new_depth;
     bool reduced;
