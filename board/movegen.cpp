@@ -390,7 +390,7 @@ bool move_is_pseudo_legal(Move m, const Position& pos) {
   return (delta_attackers(diff) & p & ~PAWN_FLAGS) && attack_walk(pos, from, to, delta_step(diff));
 }
 
-bool move_is_legal(Move m, Position& pos) {
+bool move_is_legal_full(Move m, Position& pos) {
   Colour us = pos.side_to_move;
   Square from = move_from_sq(m), to = move_to_sq(m);
   if (move_kind(m) == MOVE_EN_PASSANT) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "board/attack.h"
+#include "board/move.h"
 
 struct MoveList {
   int count;
@@ -30,6 +31,18 @@ bool gen_evasions(MoveList& list, const Position& pos, const Checkers& checkers,
 void gen_legal(MoveList& list, Position& pos);
 void gen_filter_legal(MoveList& list, Position& pos);
 bool move_is_pseudo_legal(Move m, const Position& pos);
-bool move_is_legal(Move m, Position& pos);
+// The full legality test: en passant is made and tested, a king move's
+// destination must not be attacked, a pinned man must stay on its pin line.
+bool move_is_legal_full(Move m, Position& pos);
+// A man that shares no line with its own king cannot be pinned, so its move
+// (en passant aside) is legal at once; only the king, en passant and men on
+// one of the king's lines need the full test. Asked for nearly every move
+// the search plays, hence inline.
+inline bool move_is_legal(Move m, Position& pos) {
+  const Square from = move_from_sq(m);
+  const Square K = pos.piece_list[pos.side_to_move][0];
+  if (move_kind(m) != MOVE_EN_PASSANT && from != K && delta_slider_step(K - from) == 0) return true;
+  return move_is_legal_full(m, pos);
+}
 // Number of legal moves (for perft leaves), without building a kept list.
 int gen_legal_count(Position& pos);
