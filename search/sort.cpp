@@ -77,6 +77,42 @@ static void score_captures(MoveList& list, const Position& pos) {
   for (int i = 0; i < list.count; i++) list.scores[i] = static_cast<int16_t>(capture_score(list.moves[i], pos));
 }
 
+// Quiet moves by ordering history, in the order of the stable insertion sort
+// (sort_list) but found in another way. A move without history has the
+// lowest score there is, so the stable sort puts all of those last in
+// generation order: they are set aside at once (usually about half of the
+// list). The moves with history are placed by rank: a key of history and
+// reversed list index is unique and orders exactly as the stable sort does,
+// so a move's place is the number of keys above its own. The counting runs
+// without a branch the processor could mispredict, and in vector lanes,
+// where the insertion sort pays a mispredicted loop exit per move.
+static void sort_quiet(MoveList& list, const Position& pos, const uint16_t* hist) {
+  Move hot_moves[MOVE_LIST_SIZE], cold[MOVE_LIST_SIZE];
+  int32_t key[MOVE_LIST_SIZE];
+  const int n = list.count;
+  int hot = 0, cold_count = 0;
+  for (int i = 0; i < n; i++) {
+    Move m = list.moves[i];
+    int h = hist[history_index(m, pos)];
+    hot_moves[hot] = m;
+    key[hot] = (h << 8) | (255 - hot);  // a list holds at most 256 moves
+    cold[cold_count] = m;
+    hot += h != 0;
+    cold_count += h == 0;
+  }
+  for (int i = 0; i < hot; i++) {
+    const int32_t k = key[i];
+    int place = 0;
+    for (int j = 0; j < hot; j++) place += key[j] > k;
+    list.moves[place] = hot_moves[i];
+    list.scores[place] = static_cast<int16_t>((k >> 8) + SCORE_QUIET);
+  }
+  for (int i = 0; i < cold_count; i++) {
+    list.moves[hot + i] = cold[i];
+    list.scores[hot + i] = SCORE_QUIET;
+  }
+}
+
 static bool is_queen_promotion(Move m) { return (m & 0xF000) == MOVE_PROMOTE_QUEEN; }
 static bool is_under_promotion(Move m) { return move_is_promotion(m) && !is_queen_promotion(m); }
 
@@ -290,10 +326,7 @@ Move sort_next(SortState& s, ThreadId thread) {
       case STAGE_QUIET: {
         gen_quiet(s.list, pos);
         gen_castling(s.list, pos);
-        const uint16_t* hist = sort_tables[thread].history;
-        for (int i = 0; i < s.list.count; i++)
-          s.list.scores[i] = static_cast<int16_t>(hist[history_index(s.list.moves[i], pos)] + SCORE_QUIET);
-        sort_list(s.list);
+        sort_quiet(s.list, pos, sort_tables[thread].history);
         s.list_kind = LIST_QUIET;
         break;
       }

@@ -254,6 +254,38 @@ TEST_F(SortTest, QuietMovesFollowHistoryAndCarryTheirSuccessRate) {
     }
 }
 
+TEST_F(SortTest, QuietStageIsTheStableSortByHistory) {
+  // Many quiet moves, castling among them, a pinned bishop (d2) whose moves
+  // off the pin line must be skipped, and history values with many ties and
+  // many zeros; the judge is std::stable_sort of the generated list.
+  auto pos = search_position("r3k2r/pppq1ppp/2n2n2/1B1pp3/1b1PP3/2N2N2/PPPB1PPP/R2QK2R w KQkq - 0 1");
+  MoveList gen;
+  gen.count = 0;
+  gen_quiet(gen, *pos);
+  gen_castling(gen, *pos);
+  ASSERT_GT(gen.count, 30);
+  const int values[] = {0, 5, 0, 9, 5, 0, 0, 120, 9, 1, 0, 5};
+  std::vector<std::pair<Move, int>> expected;
+  for (int i = 0; i < gen.count; i++) {
+    int h = values[i % 12];
+    sort_tables[0].history[history_index(gen.moves[i], *pos)] = static_cast<uint16_t>(h);
+  }
+  for (int i = 0; i < gen.count; i++)
+    expected.push_back({gen.moves[i], sort_tables[0].history[history_index(gen.moves[i], *pos)]});
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  MoveList legal;
+  gen_legal(legal, *pos);
+  std::vector<std::string> want;
+  for (const auto& e : expected)
+    if (std::find(legal.moves, legal.moves + legal.count, e.first) != legal.moves + legal.count)
+      want.push_back(text_of(e.first));
+  std::vector<std::string> got;
+  for (const Picked& p : pick_all(*pos, 0, MOVE_NONE, false))
+    if (sort_is_quiet(move_of(*pos, p.move.c_str()), *pos)) got.push_back(p.move);
+  EXPECT_EQ(got, want);
+}
+
 // ---- evasions ----
 
 TEST_F(SortTest, EvasionsInCheckAreScoredAndAllLegal) {
