@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/memory.h"
 #include "search/stats.h"
 #include "shell/output.h"
@@ -121,7 +125,17 @@ void trans_clear() {
   // otherwise make the compiler reload both for every entry.
   TransEntry* entries = trans.entries;
   uint32_t size = trans.size;
+#if defined(__SSE2__)
+  // A cleared entry is the data word twice (the key word is 0 XOR data).
+  // Streaming stores write whole cache lines without first reading them in,
+  // which halves the memory traffic of a clear; no search runs meanwhile, and
+  // the fence makes the stores visible before any thread starts probing.
+  const __m128i cleared_entry = _mm_set1_epi64x(static_cast<long long>(data));
+  for (uint32_t i = 0; i < size; i++) _mm_stream_si128(reinterpret_cast<__m128i*>(&entries[i]), cleared_entry);
+  _mm_sfence();
+#else
   for (uint32_t i = 0; i < size; i++) trans_entry_write(entries[i], 0, data);
+#endif
 }
 
 void trans_inc_date() {
