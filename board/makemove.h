@@ -5,6 +5,8 @@
 // of redoing the arithmetic backwards. Calls nest strictly last-in, first-out.
 #pragma once
 
+#include "board/hash.h"
+#include "board/move.h"
 #include "board/position.h"
 
 struct UndoRecord {
@@ -27,3 +29,20 @@ void board_make_move(Position& pos, Move m, UndoRecord& undo);
 void board_unmake_move(Position& pos, Move m, const UndoRecord& undo);
 void board_make_null(Position& pos, NullUndo& undo);
 void board_unmake_null(Position& pos, const NullUndo& undo);
+
+// The key after m as far as the moving man, the man it takes on the
+// to-square, the side to move, castle rights and the old en-passant file
+// decide it: the exact key of every move but castling, promotion, en passant
+// and a double step that leaves a target. A search uses it to start loading
+// the child's table cluster before the move is made; a wrong guess costs one
+// useless prefetch, never a result.
+inline HashKey board_key_after(const Position& pos, Move m) {
+  const int f64 = move_from(m), t64 = move_to(m);
+  const Square f = square_from_64[f64], t = square_from_64[t64];
+  const int idx = piece_to_12[pos.cells[f]];
+  HashKey k = pos.key ^ HASH_RANDOM[HASH_WHITE_TO_MOVE] ^ hash_piece_key(idx, f64) ^ hash_piece_key(idx, t64);
+  if (pos.cells[t] != EMPTY) k ^= hash_piece_key(piece_to_12[pos.cells[t]], t64);
+  if (pos.ep_square != SQUARE_NONE) k ^= hash_ep_key(pos.ep_square);
+  k ^= castle_key[pos.castle_flags ^ (pos.castle_flags & castle_mask[f] & castle_mask[t])];
+  return k;
+}

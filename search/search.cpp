@@ -94,6 +94,7 @@ int search_verify(Position& pos, int alpha, int beta, int depth, int height, int
   int best = VALUE_NONE;
   Move child_pv[PV_MAX];
   for (Move m; (m = sort_next(sort, thread)) != MOVE_NONE;) {
+    if (depth >= 2) trans_prefetch(board_key_after(pos, m));
     const int new_depth = new_depth_verify(depth, height, m, pos, node_type, single_reply, sort.value, thread);
 
     UndoRecord undo;
@@ -299,6 +300,8 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
   child_pv[0] = MOVE_NONE;
 
   for (Move m; (m = sort_next(sort, thread)) != MOVE_NONE;) {
+    // The child's cluster starts loading now, while the move's rules run.
+    if (depth >= 2) trans_prefetch(board_key_after(pos, m));
     const int mv = sort.value;
     int new_depth;
     bool reduced = false;

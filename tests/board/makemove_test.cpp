@@ -84,6 +84,11 @@ TEST(MakeMove, RandomPlayoutsKeepEveryFieldAndUnmakeRestoresIt) {
         UndoRecord u;
         board_make_move(*pos, list.moves[i], u);
         if (i == 0) expect_consistent(*pos, move_text(list.moves[i]));
+        // The prefetch guess of the key is exact for every move but the
+        // special kinds and a double step that leaves a target.
+        if (move_kind(list.moves[i]) == 0 && pos->ep_square == SQUARE_NONE) {
+          ASSERT_EQ(board_key_after(*before, list.moves[i]), pos->key) << move_text(list.moves[i]);
+        }
         board_unmake_move(*pos, list.moves[i], u);
         ASSERT_TRUE(same_position(*pos, *before)) << move_text(list.moves[i]);
       }
