@@ -71,7 +71,15 @@ int see_exchange(SeeAttackers& att, const Position& pos, Colour c, Square target
   return max0(value - see_exchange(att, pos, c ^ 1, target, w));
 }
 
-int see_move(Move m, const Position& pos) {
+namespace {
+
+// The exchange value of m, or, once the value is sure to lie below
+// threshold, an upper bound of it that also lies below threshold. The bound
+// comes from the first recapture: off the promotion squares the mover, worth
+// v, is lost for at most the value of the cheapest enemy attacker, which the
+// mover's side can at best win back; so the exchange is worth at most
+// gain - v + w, and the mover's own attackers need not be gathered.
+inline int see_bounded(Move m, const Position& pos, int threshold) {
   Square from = move_from_sq(m), to = move_to_sq(m);
   Piece p = pos.cells[from];
   Colour s = piece_colour(p);
@@ -91,6 +99,10 @@ int see_move(Move m, const Position& pos) {
 
   collect_attackers(att.list[o], pos, o, to);
   if (att.list[o][0] == 0) return gain;
+  if (v != KING_VALUE && !square_is_promotion[to]) {
+    int bound = gain - v + piece_value[pos.cells[att.list[o][att.list[o][0]]]];
+    if (bound < threshold) return bound;
+  }
   collect_attackers(att.list[s], pos, s, to);
   // The moving piece already stands on the target.
   int* own = att.list[s];
@@ -117,3 +129,9 @@ int see_move(Move m, const Position& pos) {
   }
   return gain - reply;
 }
+
+}  // namespace
+
+int see_move(Move m, const Position& pos) { return see_bounded(m, pos, -KING_VALUE - PROMOTION_GAIN - QUEEN_VALUE); }
+
+bool see_at_least(Move m, const Position& pos, int threshold) { return see_bounded(m, pos, threshold) >= threshold; }

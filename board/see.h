@@ -22,6 +22,10 @@ struct SeeAttackers {
 // Expected gain of the move for the side that plays it; negative when the
 // exchange loses material. Values are the exchange values of piece_value.
 int see_move(Move m, const Position& pos);
+// see_move(m, pos) >= threshold, often without gathering the mover's own
+// attackers: a mover that a cheaper enemy man can take is already known to
+// fall short of most thresholds.
+bool see_at_least(Move m, const Position& pos, int threshold);
 // Best gain colour c can secure by capturing next on target, where the piece
 // now on it is worth value; 0 when c has no attacker left or prefers to stop.
 int see_exchange(SeeAttackers& att, const Position& pos, Colour c, Square target, int value);

@@ -33,7 +33,7 @@ EvalTerm passed_pawn(const Position& pos, Colour c, Square p, int r) {
   if (pos.cells[front] == EMPTY) {
     Move push = move_make(p, front);
     if (square_is_promotion[front]) push = static_cast<Move>(push | MOVE_PROMOTE_QUEEN);
-    normal = see_move(push, pos) >= 0 ? BASE_FREE_PATH : escort ? BASE_ESCORTED : BASE_BLOCKED;
+    normal = see_at_least(push, pos, 0) ? BASE_FREE_PATH : escort ? BASE_ESCORTED : BASE_BLOCKED;
   } else {
     normal = escort ? BASE_ESCORTED : BASE_BLOCKED;
   }

@@ -22,7 +22,7 @@ bool passed_pawn_move(const Position& pos, Move m) {
 
 bool check_extends(const Position& pos, Move m, int depth, int mv, ThreadId thread) {
   if (depth == 1 || depth > search_params[thread].tactical_depth) return true;
-  return mv != 16383 && (mv >= 8192 || see_move(m, pos) >= -100);
+  return mv != 16383 && (mv >= 8192 || see_at_least(m, pos, -100));
 }
 
 int new_depth_pv(int depth, int height, Move m, Position& pos, bool single_reply, ThreadId thread,

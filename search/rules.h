@@ -116,11 +116,11 @@ inline bool scout_rule(ScoutNode& node, Position& pos, Move m, int mv, ThreadId 
       bool try_reduce = params.reduce_hangers;
       if (params.drop_hangers && depth <= 6) {
         try_reduce = false;
-        if (mv < FUTILITY_HISTORY_LIMIT[depth] && see_move(m, pos) <= -100) return false;
+        if (mv < FUTILITY_HISTORY_LIMIT[depth] && !see_at_least(m, pos, -99)) return false;
       }
       if (try_reduce && mv < 8192 - 64 * depth) {
         if (!params.drop_hangers && depth < 3) return true;
-        if (see_move(m, pos) <= -100) {
+        if (!see_at_least(m, pos, -99)) {
           new_depth -= 1;
           reduced = true;
         }

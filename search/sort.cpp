@@ -136,9 +136,9 @@ static int evasion_score(Move m, const SortState& s, const Position& pos, Thread
   } else if (move_is_promotion(m)) {
     // A queen promotion that captures always pays; one onto an empty
     // square only if the new queen survives the exchange there.
-    bad = victim == EMPTY && see_move(m, pos) < 0;
+    bad = victim == EMPTY && !see_at_least(m, pos, 0);
   } else {
-    bad = piece_value[victim] < piece_value[mover_of(m, pos)] && see_move(m, pos) < 0;
+    bad = piece_value[victim] < piece_value[mover_of(m, pos)] && !see_at_least(m, pos, 0);
   }
   return base + (bad ? SCORE_BAD : SCORE_GOOD);
 }
@@ -368,7 +368,7 @@ static bool qs_capture_is_wanted(Move m, const Position& pos) {
   if (move_kind(m) == MOVE_EN_PASSANT) return true;
   Piece victim = victim_of(m, pos);
   bool may_lose = victim == EMPTY || (!move_is_promotion(m) && piece_value[victim] < piece_value[mover_of(m, pos)]);
-  return !may_lose || see_move(m, pos) >= 0;
+  return !may_lose || see_at_least(m, pos, 0);
 }
 
 Move sort_next_qs(SortState& s) {
@@ -387,7 +387,7 @@ Move sort_next_qs(SortState& s) {
           if (qs_capture_is_wanted(m, pos) && move_is_legal(m, pos)) return m;
           break;
         case LIST_QS_CHECKS:
-          if (see_move(m, pos) >= 0 && move_is_legal(m, pos)) return m;
+          if (see_at_least(m, pos, 0) && move_is_legal(m, pos)) return m;
           break;
         default:
           break;

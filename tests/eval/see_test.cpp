@@ -1,6 +1,10 @@
 // Static exchange evaluation: captures, x-rays behind attackers, promotions,
 // en passant, king captures and quiet moves.
+#include <random>
+
+#include "board/makemove.h"
 #include "board/move.h"
+#include "board/movegen.h"
 #include "board/see.h"
 #include "eval_fixture.h"
 
@@ -52,7 +56,43 @@ TEST_F(EvalTest, StaticExchangeCases) {
       {"exchange sequence on e5", "4k3/3r4/3b1n2/4p3/8/2B2N2/8/4RK2 w - - 0 1", "f3e5", 100 - 325 + 325},
       {"black to move captures", "4k3/8/8/3p4/4P3/8/8/4K3 b - - 0 1", "d5e4", 100},
   };
-  for (const Row& r : rows) EXPECT_EQ(see_of(r.fen, r.move), r.value) << r.what;
+  for (const Row& r : rows) {
+    EXPECT_EQ(see_of(r.fen, r.move), r.value) << r.what;
+    // The threshold test, with and without its shortcut, meets the value
+    // exactly: reached at the value, missed one above it.
+    auto pos = position_from(r.fen);
+    Move m = move_from_text(*pos, r.move);
+    for (int t : {r.value - 100, r.value, r.value + 1, r.value + 100})
+      EXPECT_EQ(see_at_least(m, *pos, t), r.value >= t) << r.what << " threshold " << t;
+  }
+}
+
+// The threshold test against the exchange value for every legal move of
+// games played at random from positions full of exchanges.
+TEST_F(EvalTest, ThresholdTestAgreesWithTheExchangeValue) {
+  std::mt19937 rng(4711);
+  const char* starts[] = {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                          "4k3/3r4/3b1n2/4p3/8/2B2N2/8/4RK2 w - - 0 1", START_FEN};
+  int below = 0;
+  for (int game = 0; game < 60; game++) {
+    auto pos = position_from(starts[game % 3]);
+    for (int ply = 0; ply < 80; ply++) {
+      MoveList list;
+      gen_legal(list, *pos);
+      if (list.count == 0) break;
+      for (int i = 0; i < list.count; i++) {
+        Move m = list.moves[i];
+        int value = see_move(m, *pos);
+        for (int t : {-100, -99, 0, 1}) {
+          ASSERT_EQ(see_at_least(m, *pos, t), value >= t) << test_move_text(m) << " threshold " << t;
+          below += value < t;
+        }
+      }
+      UndoRecord u;
+      board_make_move(*pos, list.moves[rng() % list.count], u);
+    }
+  }
+  EXPECT_GT(below, 1000);
 }
 
 TEST_F(EvalTest, AttackerListsStayOrderedByCode) {
