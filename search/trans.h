@@ -119,8 +119,9 @@ void trans_inc_date();
 // entry's date and hits.
 bool trans_probe(HashKey key, int height, TransHit& hit);
 // Starts loading the cluster of key into the cache. A search calls it as
-// soon as a child's key is known, so the child's probe, a few hundred
-// instructions later, no longer waits for main memory.
+// soon as a child's key can be told (guessed from the move before it is
+// made, board_key_after, and again once made), so the child's probe, a few
+// hundred instructions later, no longer waits for main memory.
 inline void trans_prefetch(HashKey key) {
   if (trans.entries == nullptr) return;
   __builtin_prefetch(trans.entries + (static_cast<uint32_t>(key) & trans.mask & ~static_cast<uint32_t>(TRANS_CLUSTER - 1)));
