@@ -26,20 +26,43 @@ int storm_file(const Position& pos, Colour c, int file) {
   }
 }
 
-// Does the slider on s reach a square near the king along the ray of offset o?
-bool slider_reaches_zone(const Position& pos, Square s, Square king, int o, bool queen, bool rook) {
-  int step = delta_slider_step(o);
-  for (Square x = s + step;; x += step) {
-    int d = square_distance(king, x);
-    bool on_board = square_is_on_board(x);
-    if (d <= 2) {
-      if (on_board && (queen || rook)) return true;
-      if (on_board && d <= 1) return true;  // a bishop, or any slider next to the king
-      if (!on_board && queen) return true;
-      if (!on_board && d <= 1) return true;
-    }
-    if (pos.cells[x] != EMPTY) return false;
+// The king-zone walks reduced to what a position can change: for each
+// attacker class and difference K - S, whether any walk can reach the zone
+// and, per slider ray, its step and how many cells before the zone must be
+// empty. Along one ray the square distance to the king depends only on
+// K - S, so the first square close enough to count is known in advance; a
+// rook reaching a cell two squares from the king counts only when that cell
+// is on the board. The walk then reads the cells alone.
+constexpr uint8_t ZONE_EDGE_CHECK = 0x80;  // in ZoneRay::clear: the rook's on-board test at the zone cell
+
+struct ZoneRay {
+  int8_t step;    // 0 after the last ray
+  uint8_t clear;  // cells to find empty, with ZONE_EDGE_CHECK
+};
+
+// Bits of zone_reach: 1 << (piece code >> 4), so knight, bishop, rook and
+// queen each have their own.
+constexpr unsigned ZONE_KNIGHT = 1u << (WHITE_KNIGHT >> 4);
+constexpr unsigned ZONE_BISHOP = 1u << (WHITE_BISHOP >> 4);
+constexpr unsigned ZONE_ROOK = 1u << (WHITE_ROOK >> 4);
+constexpr unsigned ZONE_QUEEN = 1u << (WHITE_QUEEN >> 4);
+static_assert(ZONE_QUEEN < 256 && ZONE_KNIGHT != ZONE_BISHOP && ZONE_BISHOP != ZONE_ROOK);
+
+uint8_t zone_reach[239];
+ZoneRay zone_rays[3][239][3];  // bishop, rook, queen
+
+// Slider class (bishop 0, rook 1, queen 2) of a zone bit.
+inline int zone_slider(unsigned bit) { return bit == ZONE_BISHOP ? 0 : bit == ZONE_ROOK ? 1 : 2; }
+
+// Does the slider on s reach the king's zone along one of its rays?
+bool slider_reaches_zone(const Position& pos, Square s, const ZoneRay* ray) {
+  for (; ray->step; ray++) {
+    int step = ray->step, n = ray->clear & ~ZONE_EDGE_CHECK;
+    Square x = s + step;
+    for (; n > 0 && pos.cells[x] == EMPTY; n--) x += step;
+    if (n == 0 && (!(ray->clear & ZONE_EDGE_CHECK) || square_is_on_board(x))) return true;
   }
+  return false;
 }
 
 int king_attack_penalty(const Position& pos, Colour c) {
@@ -54,17 +77,9 @@ int king_attack_penalty(const Position& pos, Colour c) {
       n_half++;
       w_half += weight;
     }
-    int cls = piece_attack_class[p];
-    if (cls < 0) continue;
-    const int* offsets = king_zone_offsets(cls, king - sq);
-    bool attacks = false;
-    if (cls == 0) {
-      attacks = offsets[0] != 0;
-    } else {
-      bool queen = cls == 3, rook = cls == 2;
-      for (const int* o2 = offsets; *o2 && !attacks; o2++) attacks = slider_reaches_zone(pos, sq, king, *o2, queen, rook);
-    }
-    if (attacks) {
+    unsigned bit = (1u << (p >> 4)) & zone_reach[king - sq + DELTA_OFFSET];
+    if (bit == 0) continue;
+    if (bit == ZONE_KNIGHT || slider_reaches_zone(pos, sq, zone_rays[zone_slider(bit)][king - sq + DELTA_OFFSET])) {
       n_att++;
       w_att += weight;
     }
@@ -81,6 +96,32 @@ int king_attack_penalty(const Position& pos, Colour c) {
 }
 
 }  // namespace
+
+void king_init_tables() {
+  constexpr unsigned class_bit[4] = {ZONE_KNIGHT, ZONE_BISHOP, ZONE_ROOK, ZONE_QUEEN};
+  for (int d = -DELTA_OFFSET; d <= DELTA_OFFSET; d++) {
+    uint8_t reach = 0;
+    for (int cls = 0; cls < 4; cls++) {
+      const int* offsets = king_zone_offsets(cls, d);
+      if (offsets[0] != 0) reach |= static_cast<uint8_t>(class_bit[cls]);
+      if (cls == 0) continue;
+      ZoneRay* rays = zone_rays[cls - 1][d + DELTA_OFFSET];
+      int n = 0;
+      for (const int* o = offsets; *o; o++) {
+        // The walk from S along the step of o meets a square close to K
+        // (d = K - S) after k steps; square x - K = k * step - d.
+        int step = delta_slider_step(*o);
+        int near = cls == 1 ? 1 : 2;  // a bishop must reach a square next to the king
+        int k = 1;
+        while (k < 7 && square_distance(k * step - d) > near) k++;
+        bool edge_check = cls == 2 && square_distance(k * step - d) == 2;
+        rays[n++] = ZoneRay{static_cast<int8_t>(step), static_cast<uint8_t>((k - 1) | (edge_check ? ZONE_EDGE_CHECK : 0))};
+      }
+      rays[n] = ZoneRay{0, 0};
+    }
+    zone_reach[d + DELTA_OFFSET] = reach;
+  }
+}
 
 int eval_king_shelter(const Position& pos, const MaterialInfo& mat, Colour c) {
   if (!(mat.cflags[c] & CF_KING_DANGER)) return 0;

@@ -16,6 +16,9 @@
 #include "eval/material.h"
 #include "eval/pawn.h"
 
+// The king-zone tables of the attack term, from the attack tables; once at
+// start-up, after those.
+void king_init_tables();
 // Shelter penalty of colour c (0 without king danger), already scaled by
 // "King Safety".
 int eval_king_shelter(const Position& pos, const MaterialInfo& mat, Colour c);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "board/geometry.h"
+#include "eval/king.h"
 #include "eval/material.h"
 #include "eval/pawn.h"
 #include "shell/options.h"
@@ -195,6 +196,7 @@ void eval_init_tables() {
 
 void eval_init_static_tables() {
   build_constant_tables();
+  king_init_tables();
   build_pst();
 }
 
