@@ -9,22 +9,13 @@ namespace {
 constexpr int KING_LEFT_HOME_PENALTY = 50;
 constexpr int FULL_SHELTER_PENALTY = 17;  // all three shelter pawns at home: still a little exposed
 
-// 36 for a file without an own pawn at or in front of the king's rank, 0 for
-// a pawn on the second rank, 11 for one on the third, more beyond.
-int shelter_file(const Position& pos, Colour c, int file, int king_rank) {
-  int s = 11 - bits_first_rank[pos.pawn_files[c][file] & rank_bit_ge[king_rank]];
-  return 36 - s * s;
-}
-
-// Enemy pawns advancing on the file toward the king.
-int storm_file(const Position& pos, Colour c, int file) {
-  switch (bits_last_rank[pos.pawn_files[c ^ 1][file]]) {
-    case RANK_4: return 10;
-    case RANK_5: return 30;
-    case RANK_6: return 60;
-    default: return 0;
-  }
-}
+// The shelter and storm of one file as tables indexed by its pawn mask: the
+// shelter of an own file for a king on its first or second rank (36 without
+// an own pawn at or in front of the king's rank, 0 for a pawn on the second
+// rank, 11 for one on the third, more beyond), and the storm of the enemy
+// pawns advancing on it toward the king.
+int8_t shelter_file[2][256];
+int8_t storm_file[256];
 
 // The king-zone walks reduced to what a position can change: for each
 // attacker class and difference K - S, whether any walk can reach the zone
@@ -98,6 +89,14 @@ int king_attack_penalty(const Position& pos, Colour c) {
 }  // namespace
 
 void king_init_tables() {
+  for (int mask = 0; mask < 256; mask++) {
+    for (int kr = RANK_1; kr <= RANK_2; kr++) {
+      int sh = 11 - bits_first_rank[mask & rank_bit_ge[kr]];
+      shelter_file[kr - RANK_1][mask] = static_cast<int8_t>(36 - sh * sh);
+    }
+    int last = bits_last_rank[mask];
+    storm_file[mask] = static_cast<int8_t>(last == RANK_4 ? 10 : last == RANK_5 ? 30 : last == RANK_6 ? 60 : 0);
+  }
   constexpr unsigned class_bit[4] = {ZONE_KNIGHT, ZONE_BISHOP, ZONE_ROOK, ZONE_QUEEN};
   for (int d = -DELTA_OFFSET; d <= DELTA_OFFSET; d++) {
     uint8_t reach = 0;
@@ -132,13 +131,15 @@ int eval_king_shelter(const Position& pos, const MaterialInfo& mat, Colour c) {
   if (kr > RANK_2) {
     penalty = KING_LEFT_HOME_PENALTY;
   } else {
-    penalty = 2 * shelter_file(pos, c, kf, kr);
-    if (kf != FILE_A) penalty += shelter_file(pos, c, kf - 1, kr);
-    if (kf != FILE_H) penalty += shelter_file(pos, c, kf + 1, kr);
+    const int8_t* shelter = shelter_file[kr - RANK_1];
+    const int* own = pos.pawn_files[c];
+    const int* opp = pos.pawn_files[c ^ 1];
+    penalty = 2 * shelter[own[kf]];
+    if (kf != FILE_A) penalty += shelter[own[kf - 1]];
+    if (kf != FILE_H) penalty += shelter[own[kf + 1]];
     if (penalty == 0) penalty = FULL_SHELTER_PENALTY;
-    penalty += storm_file(pos, c, kf);
-    if (kf != FILE_A) penalty += storm_file(pos, c, kf - 1);
-    if (kf != FILE_H) penalty += storm_file(pos, c, kf + 1);
+    // The files beside the board hold no pawns and so no storm.
+    penalty += storm_file[opp[kf - 1]] + storm_file[opp[kf]] + storm_file[opp[kf + 1]];
   }
   if (weight_king_safety != 256) penalty = penalty * weight_king_safety / 256;
   return penalty;
