@@ -65,6 +65,34 @@ inline uint64_t occupied_set(const Position& pos) {
   return occ;
 }
 
+// Occupied squares and White's men among them, in one pass over two ranks
+// at a time: each code carries its colour's bit (White 1, Black 2), which
+// EMPTY lacks.
+inline void occupied_sets(const Position& pos, uint64_t& occ, uint64_t& white) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), white_bit = _mm_set1_epi8(1);
+  uint64_t empty = 0;
+  white = 0;
+  for (int r = 0; r < 8; r += 2) {
+    const uint8_t* row = pos.cells + 16 * (RANK_1 + r) + FILE_A;
+    const __m128i ranks = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 16)));
+    empty |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(ranks, zero)))) << (8 * r);
+    white |= static_cast<uint64_t>(static_cast<unsigned>(
+                 _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(ranks, white_bit), white_bit))))
+             << (8 * r);
+  }
+  occ = ~empty;
+#else
+  occ = white = 0;
+  for (int i = 0; i < 64; i++) {
+    Piece p = pos.cells[16 * (RANK_1 + i / 8) + FILE_A + i % 8];
+    if (p != EMPTY) occ |= uint64_t{1} << i;
+    if (p & 1) white |= uint64_t{1} << i;
+  }
+#endif
+}
+
 // 64-index of the first man among hit (the occupied squares of a ray in
 // direction dir); any square when hit is empty, which the caller must test.
 inline int ray_first(uint64_t hit, int dir) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "board/geometry.h"
+#include "board/rays.h"
 #include "eval/weights.h"
 
 namespace {
@@ -36,20 +37,40 @@ constexpr int MOB_KNIGHT[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
 constexpr int MOB_DIAGONALS[4] = {-17, -15, 15, 17};
 constexpr int MOB_LINES[4] = {-16, -1, 1, 16};
 
-template <bool Holes>
-inline int slider_mobility(const uint8_t* cells, const uint8_t* target, Square s, const int (&steps)[4],
-                           const uint8_t* safe) {
+// With pawn holes each ray is walked: its empty squares count only where no
+// enemy pawn attacks them.
+inline int slider_mobility_holes(const uint8_t* cells, const uint8_t* target, Square s, const int (&steps)[4],
+                                 const uint8_t* safe) {
   int m = 0;
 #pragma GCC unroll 4
   for (int step : steps) {
     Square x = s + step;
     while (cells[x] == EMPTY) {
-      m += Holes ? safe[x] : 1;
+      m += safe[x];
       x += step;
     }
     m += target[cells[x]];
   }
   return m;
+}
+
+// The squares a slider on s64 reaches along its rays, up to and including
+// each ray's first man (to the edge on an open ray), as one set: towards
+// higher squares the first man is the lowest bit of the ray's occupied
+// squares, towards lower ones the highest. No loop, so no exit to mispredict.
+template <int N>
+inline uint64_t slider_reach(uint64_t occ, int s64, const int (&rays)[N]) {
+  uint64_t reach = 0;
+#pragma GCC unroll 4
+  for (int dir : rays) {
+    const uint64_t ray = RAYS.mask[dir][s64];
+    const uint64_t hit = occ & ray;
+    if (dir >= 4)
+      reach |= ray & (hit ^ (hit - 1));
+    else
+      reach |= ray & (~uint64_t{0} << (63 - __builtin_clzll(hit | 1)));
+  }
+  return reach;
 }
 
 // The seventh rank matters while the enemy still has pawns there or its
@@ -62,6 +83,13 @@ bool seventh_rank_counts(const Position& pos, const PawnInfo& pawns, Colour c, S
 
 template <bool Holes>
 void mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int& op, int& eg, EvalTerm side[2]) {
+  // A slider counts the squares it reaches that are empty or hold an enemy
+  // man: its reach less its own side's men.
+  uint64_t own_set[2] = {0, 0}, occ = 0;
+  if (!Holes) {
+    occupied_sets(pos, occ, own_set[WHITE]);
+    own_set[BLACK] = occ & ~own_set[WHITE];
+  }
   for (Colour c = WHITE; c <= BLACK; c++) {
     Colour o = c ^ 1;
     uint8_t safe[256];
@@ -95,13 +123,15 @@ void mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawn
           break;
         }
         case KIND_BISHOP: {
-          int m = slider_mobility<Holes>(cells, target, S, MOB_DIAGONALS, safe);
+          int m = Holes ? slider_mobility_holes(cells, target, S, MOB_DIAGONALS, safe)
+                        : __builtin_popcountll(slider_reach(occ, square_to_64[S], RAYS_BISHOP) & ~own_set[c]);
           sop += BISHOP_MOBILITY[m];
           seg += BISHOP_MOBILITY[m];
           break;
         }
         case KIND_ROOK: {
-          int m = slider_mobility<Holes>(cells, target, S, MOB_LINES, safe);
+          int m = Holes ? slider_mobility_holes(cells, target, S, MOB_LINES, safe)
+                        : __builtin_popcountll(slider_reach(occ, square_to_64[S], RAYS_ROOK) & ~own_set[c]);
           sop += ROOK_MOBILITY_OPENING[m];
           seg += ROOK_MOBILITY_ENDGAME[m];
           int file = square_file(S);
