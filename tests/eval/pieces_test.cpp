@@ -1,4 +1,5 @@
 // Piece patterns, mobility and placement, and the king attack.
+#include "board/attack.h"
 #include "eval/king.h"
 #include "eval/pieces.h"
 #include "eval_fixture.h"
@@ -40,6 +41,39 @@ int king_attack_of(const std::string& fen, Colour c) {
   int op = 0;
   eval_king_attack(*pos, mat, op, side);
   return -side[c].op;
+}
+
+// The king attack on c's king walked square by square as the rule states it:
+// each zone offset's ray is followed from the attacker, every square judged
+// by its distance to the king and whether it is on the board.
+int king_attack_by_walks(const Position& pos, Colour c) {
+  Colour o = c ^ 1;
+  Square king = pos.piece_list[c][0];
+  int n_half = 0, w_half = 0, n_att = 0, w_att = 0;
+  for (const int* s = pos.piece_list[o] + 1; *s; s++) {
+    Piece p = pos.cells[*s];
+    int weight = king_attack_weight[p];
+    if (square_relative_rank(*s, o) >= RANK_5) n_half++, w_half += weight;
+    int cls = piece_attack_class[p];
+    const int* offsets = king_zone_offsets(cls, king - *s);
+    bool attacks = cls == 0 && offsets[0] != 0;
+    for (const int* off = offsets; cls > 0 && *off && !attacks; off++) {
+      int step = delta_slider_step(*off);
+      for (Square x = *s + step;; x += step) {
+        int d = square_distance(king, x);
+        bool on = square_is_on_board(x);
+        if (d <= 2 && ((on && cls >= 2) || (on && d <= 1) || (!on && cls == 3) || (!on && d <= 1))) {
+          attacks = true;
+          break;
+        }
+        if (pos.cells[x] != EMPTY) break;
+      }
+    }
+    if (attacks) n_att++, w_att += weight;
+  }
+  int penalty = KING_ATTACK_SUM_CURVE[std::min(w_half, 31)] * KING_ATTACK_COUNT_CURVE[n_half] / 256;
+  if (n_att >= 2) penalty += w_att * 20 * KING_ATTACK_SCALE[n_att] / 256;
+  return penalty;
 }
 
 }  // namespace
@@ -194,4 +228,52 @@ TEST_F(EvalTest, KingAttackCurvesEndFlatForManyPromotedPieces) {
   EXPECT_EQ(king_attack_of(fen, WHITE), 189 * 152 / 256);
   eval_test_set_option("King Attack", "100");
   EXPECT_GT(king_attack_of(fen, WHITE), 189 * 152 / 256);
+}
+
+// The king attack reads its zone walks from tables built once; over random
+// play-outs it must give what the square-by-square walks give.
+TEST_F(EvalTest, KingAttackMatchesTheSquareBySquareWalks) {
+  int attacked = 0;
+  int n = for_random_positions(6, [&](Position& pos, const std::string& fen) {
+    MaterialInfo mat;
+    material_compute(mat, pos);
+    EvalTerm side[2];
+    int op = 0;
+    eval_king_attack(pos, mat, op, side);
+    for (Colour c = WHITE; c <= BLACK; c++) {
+      int expected = (mat.cflags[c] & CF_KING_DANGER) ? king_attack_by_walks(pos, c) : 0;
+      ASSERT_EQ(-side[c].op, expected) << fen << " colour " << c;
+      attacked += expected > 0;
+    }
+  });
+  EXPECT_GT(n, 1000);
+  EXPECT_GT(attacked, 100);  // the play-outs reach attacked kings
+}
+
+// Without pawns every square is safe, so mobility with pawn holes (which
+// walks each ray square by square) and plain mobility (which counts a
+// slider's squares from occupancy sets) must agree exactly.
+TEST_F(EvalTest, MobilityFromOccupancySetsMatchesTheWalks) {
+  auto bare = std::make_unique<Position>();
+  int n = 0;
+  for_random_positions(6, [&](Position& pos, const std::string& fen) {
+    *bare = pos;
+    for (Square s = 0; s < 256; s++)
+      if (piece_is_pawn(bare->cells[s])) bare->cells[s] = EMPTY;
+    if (!board_init_list(*bare)) return;
+    MaterialInfo mat;
+    PawnInfo pawns;
+    material_compute(mat, *bare);
+    pawn_compute(pawns, *bare);
+    EvalTerm plain[2], walked[2];
+    int op1 = 0, eg1 = 0, op2 = 0, eg2 = 0;
+    eval_mobility(*bare, mat, pawns, op1, eg1, plain);
+    eval_mobility_holes(*bare, mat, pawns, op2, eg2, walked);
+    for (Colour c = WHITE; c <= BLACK; c++) {
+      ASSERT_EQ(plain[c].op, walked[c].op) << fen;
+      ASSERT_EQ(plain[c].eg, walked[c].eg) << fen;
+    }
+    n++;
+  });
+  EXPECT_GT(n, 1000);
 }
