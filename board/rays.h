@@ -7,7 +7,8 @@
 // the walk. With the set the first man on a ray is one bit scan and the
 // empty squares before him one population count, both without a branch. The
 // set is not kept by make/unmake (most nodes would never read it): it is
-// taken from the cells when wanted, eight 16-byte rows compared at once.
+// taken from the cells when wanted, eight 16-byte rows compared at once; the
+// evaluation's mobility takes White's men with it, two ranks per vector.
 //
 // Directions are numbered in the order of the queen's delta set
 // (-17, -16, -15, -1, 1, 15, 16, 17): the bishop's are 0, 2, 5, 7 and the
