@@ -14,6 +14,8 @@
 #include "search/sort.h"
 #include "search/stats.h"
 #include "search/trans.h"
+#include "shell/resources.h"
+#include "smp/busy.h"
 
 PlyRecord ply_records[MAX_THREADS];
 
@@ -299,10 +301,38 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
   Move child_pv[PV_MAX];
   child_pv[0] = MOVE_NONE;
 
-  for (Move m; (m = sort_next(sort, thread)) != MOVE_NONE;) {
+  // With several threads, a later move that another thread is searching at
+  // this node right now waits until the end of the list (smp/busy.h).
+  const bool busy_on = thread_count >= 2 && depth >= BUSY_MIN_DEPTH;
+  Move deferred[BUSY_DEFER_MAX];
+  int deferred_value[BUSY_DEFER_MAX];
+  int deferred_count = 0, deferred_next = 0;
+  bool picker_done = false;
+  auto next_move = [&](int& value) {
+    while (!picker_done) {
+      const Move m = sort_next(sort, thread);
+      if (m == MOVE_NONE) {
+        picker_done = true;
+        break;
+      }
+      value = sort.value;
+      if (busy_on && moves_searched > 0 && deferred_count < BUSY_DEFER_MAX && busy_is_marked(pos.key, m)) {
+        deferred[deferred_count] = m;
+        deferred_value[deferred_count] = value;
+        deferred_count++;
+        continue;
+      }
+      return m;
+    }
+    if (deferred_next >= deferred_count) return static_cast<Move>(MOVE_NONE);
+    value = deferred_value[deferred_next];
+    return deferred[deferred_next++];
+  };
+
+  int mv = 0;
+  for (Move m; (m = next_move(mv)) != MOVE_NONE;) {
     // The child's cluster starts loading now, while the move's rules run.
     if (depth >= 2) trans_prefetch(board_key_after(pos, m));
-    const int mv = sort.value;
     int new_depth;
     bool reduced = false;
 
@@ -325,6 +355,7 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
     // node, and a reduced move that fails high once more at its full depth.
     const int slot = moves_searched < MOVE_LIST_SIZE ? moves_searched : MOVE_LIST_SIZE - 1;
     fail_high[slot] = false;
+    const uint64_t busy_word = busy_on ? busy_mark(pos.key, m) : 0;
     UndoRecord undo;
     board_make_move(pos, m, undo);
     if (new_depth > 0) trans_prefetch(pos.key);
@@ -342,6 +373,7 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
     if (v >= beta) fail_high[slot] = true;
 
     board_unmake_move(pos, m, undo);
+    if (busy_on) busy_unmark(busy_word);
     searched[slot] = m;
     moves_searched = slot + 1;
     // An interrupted search proves nothing: unwind without storing.

@@ -10,6 +10,7 @@
 #include "shell/resources.h"
 #include "shell/uci.h"
 #include "smp/bestmove.h"
+#include "smp/busy.h"
 #include "smp/report.h"
 #include "smp/root.h"
 #include "smp/state.h"
@@ -104,6 +105,8 @@ void search() {
   debug_log_write("after 1-ply search in search().\n\r");
 
   trans_inc_date();
+  // Marks left by a search that was stopped mid-move would only put moves off.
+  if (thread_count >= 2) busy_clear();
   main_phase.store(true, RELAXED);
   resume_threads();
   search_smp(0);
