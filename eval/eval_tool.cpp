@@ -16,6 +16,15 @@
 #include "shell/resources.h"
 #include "shell/startup.h"
 
+const char* const EVAL_SEED_FENS[EVAL_SEED_COUNT] = {
+    START_FEN,
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "r1bq1rk1/pp2bppp/2n1pn2/3p4/3P4/2NBPN2/PP3PPP/R2QK2R w KQ - 3 9",
+    "2r2rk1/pp3ppp/2n1p3/3p4/3P4/2P1PN2/P4PPP/2R2RK1 w - - 0 18",
+    "8/5pk1/4p1p1/3n4/3P4/4B1P1/5PK1/8 w - - 0 40",
+    "8/k7/3p4/p2P1p2/P2P1P2/8/8/K7 w - - 0 1",
+};
+
 namespace {
 
 const char* const TERM_NAMES[TERM_COUNT] = {
@@ -31,16 +40,6 @@ const char* exit_text(EvalExit e) {
     default: return "every term computed";
   }
 }
-
-// Seed positions of the speed measurement: opening, middlegames, endgames.
-const char* const SPEED_SEEDS[] = {
-    START_FEN,
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-    "r1bq1rk1/pp2bppp/2n1pn2/3p4/3P4/2NBPN2/PP3PPP/R2QK2R w KQ - 3 9",
-    "2r2rk1/pp3ppp/2n1p3/3p4/3P4/2P1PN2/P4PPP/2R2RK1 w - - 0 18",
-    "8/5pk1/4p1p1/3n4/3P4/4B1P1/5PK1/8 w - - 0 40",
-    "8/k7/3p4/p2P1p2/P2P1P2/8/8/K7 w - - 0 1",
-};
 
 // A small fixed-seed generator, so the set is the same on every run.
 struct Rng {
@@ -81,7 +80,7 @@ int speed_main(int count) {
   Position* pos = new Position;
   int seed = 0;
   while (static_cast<int>(set.size()) < count) {
-    board_from_fen(*pos, SPEED_SEEDS[seed++ % (sizeof SPEED_SEEDS / sizeof SPEED_SEEDS[0])]);
+    board_from_fen(*pos, EVAL_SEED_FENS[seed++ % EVAL_SEED_COUNT]);
     for (int ply = 0; ply < 120 && static_cast<int>(set.size()) < count; ply++) {
       MoveList list;
       gen_legal(list, *pos);

@@ -15,6 +15,11 @@
 #include "board/position.h"
 #include "eval/eval.h"
 
+// Seed positions of the speed measurement's random play-outs: the start,
+// middlegames and endgames, with and without pawns.
+constexpr int EVAL_SEED_COUNT = 6;
+extern const char* const EVAL_SEED_FENS[EVAL_SEED_COUNT];
+
 // Evaluates pos with the full window on thread 0 and prints the breakdown.
 int eval_print_breakdown(FILE* out, Position& pos);
 // Sets up tables and options for one thread, then runs the tool on argv[2..].

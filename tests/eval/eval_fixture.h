@@ -8,11 +8,13 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "eval/eval.h"
+#include "eval/eval_tool.h"
 #include "eval/material.h"
 #include "eval/pawn.h"
 #include "eval/weights.h"
@@ -50,17 +52,14 @@ inline EvalTrace trace_of(const std::string& fen) {
   return trace_full(*pos);
 }
 
-// Seeds of the random play-outs: opening, middlegames, endgames.
-const char* const RANDOM_PLAYOUT_SEEDS[] = {
-    START_FEN,
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-    "r1bq1rk1/pp2bppp/2n1pn2/3p4/3P4/2NBPN2/PP3PPP/R2QK2R w KQ - 3 9",
-    "2r2rk1/pp3ppp/2n1p3/3p4/3P4/2P1PN2/P4PPP/2R2RK1 w - - 0 18",
-    "8/5pk1/4p1p1/3n4/3P4/4B1P1/5PK1/8 w - - 0 40",
-    "8/k7/3p4/p2P1p2/P2P1P2/8/8/K7 w - - 0 1",
-    "4k3/pp3ppp/8/8/8/8/PP3PPP/4K3 w - - 0 1",
-    "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
-};
+// Seeds of the random play-outs: the eval tool's seed positions, then a
+// pawn ending with a king in the corner and a pawnless one with castling.
+inline std::vector<const char*> random_playout_seeds() {
+  std::vector<const char*> seeds(EVAL_SEED_FENS, EVAL_SEED_FENS + EVAL_SEED_COUNT);
+  seeds.push_back("4k3/pp3ppp/8/8/8/8/PP3PPP/4K3 w - - 0 1");
+  seeds.push_back("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+  return seeds;
+}
 
 // Runs seeded random games from each seed and calls check(pos, fen) on every
 // position reached; returns how many there were.
@@ -70,7 +69,7 @@ int for_random_positions(int games_per_seed, Check check) {
   auto pos = std::make_unique<Position>();
   int count = 0;
   char fen[128];
-  for (const char* seed : RANDOM_PLAYOUT_SEEDS) {
+  for (const char* seed : random_playout_seeds()) {
     for (int g = 0; g < games_per_seed; g++) {
       board_from_fen(*pos, seed);
       for (int ply = 0; ply < 160; ply++) {
