@@ -7,6 +7,7 @@
 #include "search/search.h"
 #include "search/sort.h"
 #include "shell/resources.h"
+#include "smp/busy.h"
 #include "smp/report.h"
 #include "smp/threads.h"
 
@@ -131,13 +132,26 @@ int search_root(SearchRoot& root, Position& pos, int depth, bool first_iteration
   int best = VALUE_NONE;
   Move child_pv[PV_MAX];
 
-  for (int i = 0; i < list.count; i++) {
+  // A thread that searches every root move of a depth other threads also
+  // search puts a later move that another thread is searching right now at
+  // the end of its list, as inner nodes do (smp/busy.h): by the time it
+  // comes back to the move, the table usually holds its result.
+  const bool busy_on = thread_count >= 2 && !first_iteration && depth >= BUSY_MIN_DEPTH;
+  int deferred[BUSY_DEFER_MAX];
+  int deferred_count = 0;
+  for (int k = 0; k < list.count + deferred_count; k++) {
     // Once another thread has completed this depth, the rest of it is
     // wasted work here.
     if (search_iteration_superseded(thread)) return best;
+    const int i = k < list.count ? k : deferred[k - list.count];
     const Move m = list.moves[i];
     if (shared_depths && i > multipv_last && !root_claim_take(depth, m, params.mixed_multi, params.tactical))
       continue;
+    if (busy_on && k < list.count && i > multipv_last && deferred_count < BUSY_DEFER_MAX &&
+        busy_is_marked(pos.key, m)) {
+      deferred[deferred_count++] = i;
+      continue;
+    }
 
     root.cur_depth.store(depth, RELAXED);
     root.cur_move = m;
@@ -148,6 +162,7 @@ int search_root(SearchRoot& root, Position& pos, int depth, bool first_iteration
     bool gives_check = false;
     const int child_depth = new_depth_pv(depth, 0, m, pos, single_reply, thread, gives_check);
 
+    const uint64_t busy_word = busy_on ? busy_mark(pos.key, m) : 0;
     UndoRecord undo;
     board_make_move(pos, m, undo);
     child_pv[0] = MOVE_NONE;
@@ -176,6 +191,7 @@ int search_root(SearchRoot& root, Position& pos, int depth, bool first_iteration
     }
     const int repetitions = root_repetition_count(pos);
     board_unmake_move(pos, m, undo);
+    if (busy_on) busy_unmark(busy_word);
 
     if (search_stopped(thread)) return v;
 

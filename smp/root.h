@@ -18,6 +18,12 @@
 // it. The claim table is updated without a lock; a race can at worst let two
 // threads claim one move, which costs a duplicate search. A move a thread
 // skips keeps the score VALUE_NONE and sorts last in that thread's list.
+//
+// A thread that joined a depth its admission had already filled searches
+// every root move, and would walk the list in step with the threads there.
+// So, as at the inner nodes (smp/busy.h), every thread of a several-thread
+// search marks the root move it is searching, and a later root move that
+// another thread has marked waits for the end of the list.
 #pragma once
 
 #include "board/position.h"

@@ -12,6 +12,7 @@
 #include "shell/resources.h"
 #include "shell/uci.h"
 #include "smp/bestmove.h"
+#include "smp/busy.h"
 #include "smp/driver.h"
 #include "smp/root.h"
 #include "smp/smp_fixture.h"
@@ -123,6 +124,49 @@ TEST_F(DriverTest, ChangeMeansTheBestMoveDiffersFromTheFirstOfTheList) {
     search_root(root, thread_states[0].position, 4, false, 0);
     EXPECT_EQ(root.list.moves[0], capture);
     EXPECT_EQ(root.change.load(), !capture_first) << (capture_first ? "capture first" : "king move first");
+  }
+}
+
+TEST_F(DriverTest, RootMoveAnotherThreadSearchesWaitsForTheEndOfTheList) {
+  // A thread that searches every root move of a depth (it joined the
+  // depth) puts off a later move that another thread has marked, and
+  // searches it last; the first move is never put off, and one thread alone
+  // never looks at the marks. The move searched last is the one the root
+  // record names when the iteration ends.
+  set_root("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  search_to(2);
+  struct Case {
+    int threads;
+    int marked;  // index in the list, -1 for none
+    int last;    // index of the move searched last
+  };
+  SearchRoot& root = search_roots[0];
+  const int n = root.list.count;
+  ASSERT_GE(n, 3);
+  const Case cases[] = {
+      {2, -1, n - 1},  // nothing marked: the list order
+      {2, 1, 1},       // the second move waits for the end
+      {2, 0, n - 1},   // the first move is searched at once
+      {1, 1, n - 1},   // one thread: no deferral
+  };
+  const int depth = BUSY_MIN_DEPTH;
+  for (const Case& c : cases) {
+    search_to(2);
+    const MoveList before = root.list;
+    thread_count = c.threads;
+    root.joined = true;
+    busy_clear();
+    uint64_t mark = 0;
+    if (c.marked >= 0) mark = busy_mark(root_position.key, before.moves[c.marked]);
+    search_info[0].stop = false;
+    search_limits.depth_limited = false;
+    thread_states[0].depth = depth;
+    thread_states[0].position = root_position;
+    search_root(root, thread_states[0].position, depth, false, 0);
+    EXPECT_EQ(root.cur_move, before.moves[c.last]) << "threads " << c.threads << " marked " << c.marked;
+    if (c.marked >= 0) busy_unmark(mark);
+    root.joined = false;
+    thread_count = 1;
   }
 }
 
