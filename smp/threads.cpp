@@ -22,12 +22,8 @@ namespace {
 
 constexpr auto RELAXED = std::memory_order_relaxed;
 // How far past the last completed depth of its kind a thread may take a
-// depth: only the lowest unfinished one. Letting threads also start the
-// depth after it made them slower to every depth (the second depth is
-// searched again almost from scratch once the first has filled the table),
-// while all of them on one depth, dividing its root moves and putting off
-// the moves the others are busy with, complete it sooner.
-constexpr int SCHEDULE_AHEAD = 1;
+// depth: the lowest unfinished depth and the one after it.
+constexpr int SCHEDULE_AHEAD = 2;
 
 // Where a parked helper sleeps. `wake` carries a wake-up from resume_threads
 // to the helper even when the helper has not reached its wait yet.
@@ -198,18 +194,19 @@ int search_take_depth(ThreadId thread, bool tactical, int last_depth, int lim) {
   while (depth < MAX_DEPTH && (count_started(tactical, depth) >= lim || !free_for_me(depth))) depth++;
   // A thread that ran ahead of the depths still being decided would search
   // a depth far beyond them almost from scratch, while the move is chosen
-  // from the lower depths. So no thread goes past the lowest unfinished
-  // depth of its kind (SCHEDULE_AHEAD): past that it goes back to whichever
-  // of the unfinished depths up to there has the fewest threads (the lower
-  // on a tie) and that it has not searched yet. A thread that lands on a
-  // depth its admission has already filled joins it: it searches every root
-  // move, as if alone, on the table the others fill, putting off the root
-  // moves other threads are searching (smp/root.h). Only a thread that has
-  // already searched every unfinished depth goes on to the next one.
+  // from the lower depths. So no thread goes more than one beyond the lowest
+  // unfinished depth of its kind: past that it goes back to whichever of
+  // the unfinished depths up to there has the fewest threads (the lower on a
+  // tie) and that it has not searched yet. A thread that lands on a depth its
+  // admission has already filled joins it: it searches every root move,
+  // as if alone, on the table the others fill.
   search_roots[thread].joined = false;
   if (thread_count >= 2 && depth < MAX_DEPTH) {
     const int complete = kind_complete(tactical);
-    const int cap = complete + SCHEDULE_AHEAD;
+    int cap = complete + SCHEDULE_AHEAD;
+    // Under "go depth N" a depth past N can never play: every thread
+    // helps with the depths up to N instead.
+    if (search_limits.depth_limited && cap > search_limits.depth_limit) cap = search_limits.depth_limit;
     if (depth > cap) {
       int pick = -1, fewest = 0;
       for (int d = complete + 1; d <= cap && d < MAX_DEPTH; d++) {

@@ -57,8 +57,10 @@ int search_kind_admission(bool tactical, int count);
 // The depth a thread of the given kind takes after last_depth: the lowest
 // deeper depth that fewer than lim threads of its kind have taken, which it
 // marks as taken by itself. MAX_DEPTH when no depth is left. With several
-// threads it never goes past the lowest unfinished depth of its kind: a
-// thread that would, joins that depth, unless it has searched it already.
+// threads it never goes more than one past the lowest unfinished depth of
+// its kind: a thread that would, joins the one of the two lowest unfinished
+// depths with fewer threads of its kind (the lower on a tie). Under a depth
+// limit no thread goes past it.
 int search_take_depth(ThreadId thread, bool tactical, int last_depth, int lim);
 
 // Whether the iteration `thread` is searching is already completed by other

@@ -52,50 +52,63 @@ struct TakeCase {
   const char* style;
   const char* per_depth;
   std::vector<TakeStep> steps;
+  int depth_limit = 0;  // "go depth N" when above 0
 };
 
-TEST_F(DepthClaimTest, ThreadsStayOnTheLowestUnfinishedDepth) {
+TEST_F(DepthClaimTest, ThreadsSpreadOverConsecutiveDepths) {
   const TakeCase cases[] = {
       {"one thread goes depth by depth", 1, "Tactical", "1", {{0, true, 1, 2}, {0, true, 2, 3}, {0, true, 3, 4}}},
       {"two threads, one per depth",
        2,
        "Tactical",
        "1",
-       // Thread 1 joins depth 2 rather than starting 3 while 2 is open; once
-       // 2 is complete both go to 3.
-       {{0, true, 1, 2}, {1, true, 1, 2}, {0, true, 2, 3}, {1, true, 2, 3}}},
-      // No thread goes past the lowest unfinished depth: the others join
-      // depth 2 instead of taking 3, 4 and 5.
-      {"four threads, one per depth, all on the lowest unfinished depth",
+       // Thread 1, done with 3 while 2 is still open, goes back to 2
+       // rather than running ahead to 4.
+       {{0, true, 1, 2}, {1, true, 1, 3}, {1, true, 3, 2}, {0, true, 2, 4}, {0, true, 4, 5}}},
+      // No thread goes more than one past the lowest unfinished depth: the
+      // third and fourth join depths 2 and 3 (the one with fewer threads,
+      // the lower on a tie) instead of taking 4 and 5.
+      {"four threads, one per depth, stay on the two lowest depths",
        4,
        "Tactical",
        "1",
-       {{0, true, 1, 2}, {1, true, 1, 2}, {2, true, 1, 2}, {3, true, 1, 2}, {0, true, 2, 3}, {3, true, 2, 3}}},
-      // Two admitted per depth: the third and fourth join 2. Thread 0, done
-      // with 2 while thread 1 still searches its share, has no unfinished
-      // depth left that it has not searched, so it starts 3; thread 2, which
-      // joined 2 and so searched all of it, completes 2 for its admission and
-      // takes 3 beside thread 0.
+       {{0, true, 1, 2}, {1, true, 1, 3}, {2, true, 1, 2}, {3, true, 1, 3}, {1, true, 3, 2}}},
       {"four threads, two per depth",
        4,
        "Positional",
        "2",
-       {{0, false, 1, 2}, {1, false, 1, 2}, {2, false, 1, 2}, {3, false, 1, 2}, {0, false, 2, 3}, {1, false, 2, 3}}},
-      // Mixed with four threads halves two per depth to one: each kind
-      // takes depth 2 on its own.
+       {{0, false, 1, 2}, {1, false, 1, 2}, {2, false, 1, 3}, {3, false, 1, 3}, {0, false, 2, 3}}},
+      // Mixed with four threads halves two per depth to one: the tactical
+      // pair and the positional pair each take 2 and 3.
       {"mixed, each kind on its own",
        4,
        "Mixed",
        "2",
-       {{0, true, 1, 2}, {1, true, 1, 2}, {2, false, 1, 2}, {3, false, 1, 2}}},
+       {{0, true, 1, 2}, {1, true, 1, 3}, {2, false, 1, 2}, {3, false, 1, 3}}},
       {"threads per depth above the thread count",
        2,
        "Tactical",
        "16",
        {{0, true, 1, 2}, {1, true, 1, 2}, {0, true, 2, 3}}},
+      // Thread 0 completes depth 2 while 3 is open: in a search without a
+      // depth limit it runs one ahead to 4 ...
+      {"four threads, no depth limit, the first done goes on to the next depth",
+       4,
+       "Tactical",
+       "1",
+       {{0, true, 1, 2}, {1, true, 1, 3}, {2, true, 1, 2}, {3, true, 1, 3}, {0, true, 2, 4}}},
+      // ... but under "go depth 3" depth 4 could never play, so it joins 3.
+      {"four threads, go depth 3, the first done joins the last depth",
+       4,
+       "Tactical",
+       "1",
+       {{0, true, 1, 2}, {1, true, 1, 3}, {2, true, 1, 2}, {3, true, 1, 3}, {0, true, 2, 3}},
+       3},
   };
   for (const TakeCase& c : cases) {
     start(c.threads, c.style, c.per_depth);
+    search_limits.depth_limited = c.depth_limit > 0;
+    search_limits.depth_limit = c.depth_limit;
     for (const TakeStep& s : c.steps) {
       if (s.last_depth >= 2) {
         auto& done = s.tactical ? depth_done_tactical : depth_done_positional;
@@ -106,15 +119,14 @@ TEST_F(DepthClaimTest, ThreadsStayOnTheLowestUnfinishedDepth) {
           << c.name << ": thread " << s.thread << " after depth " << s.last_depth;
     }
   }
+  search_limits.depth_limited = false;
 }
 
 TEST_F(DepthClaimTest, SingleRootMoveAdmitsOneThreadPerDepth) {
   start(4, "Tactical", "4", 1);
   EXPECT_EQ(lim_, 1);
   EXPECT_EQ(search_take_depth(0, true, 1, lim_), 2);
-  EXPECT_FALSE(search_roots[0].joined);
-  EXPECT_EQ(search_take_depth(1, true, 1, lim_), 2);
-  EXPECT_TRUE(search_roots[1].joined) << "the one move is taken: the second thread joins";
+  EXPECT_EQ(search_take_depth(1, true, 1, lim_), 3);
 }
 
 TEST_F(DepthClaimTest, NoRootMoveLeavesNoDepth) {
@@ -131,21 +143,26 @@ TEST_F(DepthClaimTest, LastTakableDepthIs63) {
 }
 
 TEST_F(DepthClaimTest, ThreadThatJoinedAFullDepthCompletesItAlone) {
-  // Four threads, one per depth: thread 0 is admitted to depth 2, threads
-  // 1 to 3 join it and search every root move.
+  // Four threads, one per depth: threads 0 and 1 are admitted to depths 2
+  // and 3, threads 2 and 3 join them and search every root move.
   start(4, "Tactical", "1");
+  const int expect[] = {2, 3, 2, 3};
   for (int t = 0; t < 4; t++) {
-    EXPECT_EQ(search_take_depth(t, true, 1, lim_), 2);
-    EXPECT_EQ(search_roots[t].joined, t >= 1) << "thread " << t;
+    EXPECT_EQ(search_take_depth(t, true, 1, lim_), expect[t]);
+    EXPECT_EQ(search_roots[t].joined, t >= 2) << "thread " << t;
   }
   get_last_complete_depth();
   EXPECT_EQ(last_complete_depth.load(), 1);
 
-  // The joined thread 2 finishing depth 2 completes it by itself (it counts
-  // as the whole admission), while thread 0 is still on it.
+  // Finishing depth 3 does not finish depth 2...
+  depth_done_tactical[1][3] = 1;
+  get_last_complete_depth();
+  EXPECT_EQ(last_complete_depth.load(), 1);
+  // ... the joined thread 2 finishing depth 2 does, by itself (it counts as
+  // the whole admission), while thread 0 is still on it.
   depth_done_tactical[2][2] = lim_;
   get_last_complete_depth();
-  EXPECT_EQ(last_complete_depth.load(), 2);
+  EXPECT_EQ(last_complete_depth.load(), 3);
 }
 
 TEST_F(DepthClaimTest, KindShortOfThreadsStillCompletesItsDepths) {
@@ -195,45 +212,38 @@ TEST_F(DepthClaimTest, TwoPerDepthCountsOnlyWhenBothFinished) {
 TEST_F(DepthClaimTest, MixedStyleTracksTheTacticalKindApart) {
   start(4, "Mixed", "1");
   last_complete_depth = 1;
-  // Tactical threads 0 and 1 on depth 2, positional 2 and 3 as well.
-  for (int t = 0; t < 4; t++) EXPECT_EQ(search_take_depth(t, t < 2, 1, lim_), 2) << "thread " << t;
+  // Tactical threads 0 and 1 on depths 2 and 3, positional 2 and 3 as well.
+  search_take_depth(0, true, 1, lim_);
+  search_take_depth(1, true, 1, lim_);
+  search_take_depth(2, false, 1, lim_);
+  search_take_depth(3, false, 1, lim_);
   depth_done_tactical[0][2] = 1;
+  depth_done_tactical[1][3] = 1;
   get_last_complete_depth();
   EXPECT_EQ(last_complete_depth.load(), 1) << "the positional threads have not finished depth 2";
-  EXPECT_EQ(last_complete_depth_tactical.load(), 2);
-  // The tactical kind goes on to depth 3 by its own count.
-  EXPECT_EQ(search_take_depth(0, true, 2, lim_), 3);
-  depth_done_tactical[0][3] = 1;
-  get_last_complete_depth();
   EXPECT_EQ(last_complete_depth_tactical.load(), 3);
-  EXPECT_EQ(last_complete_depth.load(), 1);
   depth_done_positional[2][2] = 1;
   get_last_complete_depth();
   EXPECT_EQ(last_complete_depth.load(), 2);
 }
 
 TEST_F(DepthClaimTest, ThreadGivesUpADepthOthersHaveCompleted) {
-  // Four threads, one per depth, all on depth 2 (thread 0 admitted, the
-  // others joined).
+  // Four threads, one per depth: threads 0 and 2 on depth 2, 1 and 3 on 3.
   start(4, "Tactical", "1");
   main_phase = true;
+  const int taken[] = {2, 3, 2, 3};
   for (int t = 0; t < 4; t++) {
-    ASSERT_EQ(search_take_depth(t, true, 1, lim_), 2);
-    thread_states[t].depth = 2;
+    ASSERT_EQ(search_take_depth(t, true, 1, lim_), taken[t]);
+    thread_states[t].depth = taken[t];
   }
   get_last_complete_depth();
   for (int t = 0; t < 4; t++) EXPECT_FALSE(search_iteration_superseded(t)) << "nothing complete yet, thread " << t;
 
-  // Threads 1 and 3 complete depth 2 together and take depth 3; thread 0,
-  // still on 2, gives it up, and the threads on depth 3 go on.
-  depth_done_tactical[1][2] = lim_;
-  depth_done_tactical[3][2] = lim_;
+  // Thread 2 completes depth 2: thread 0, still on it, gives it up; the
+  // threads on depth 3 go on.
+  depth_done_tactical[2][2] = lim_;
   get_last_complete_depth();
   ASSERT_EQ(last_complete_depth.load(), 2);
-  for (int t : {1, 3}) {
-    ASSERT_EQ(search_take_depth(t, true, 2, lim_), 3);
-    thread_states[t].depth = 3;
-  }
   EXPECT_TRUE(search_iteration_superseded(0));
   EXPECT_TRUE(search_stopped(0)) << "its search unwinds";
   EXPECT_FALSE(search_stopped(1)) << "no other thread is stopped";
