@@ -84,59 +84,115 @@ inline Move* gen_slides(Move* out, const uint8_t* cells, Square from, const int 
 // Walking a slider's ray square by square ends after a number of steps the
 // processor cannot foresee, and the mispredicted loop exit costs more than
 // the walk. For captures only the first man on each ray matters, and
-// ray_first finds him without a branch. The rays are taken in the order of
-// the delta sets above, so the emission order is unchanged.
+// ray_first finds him without a branch; whether he is the enemy's is one bit
+// of the enemy's set, taken with the occupied set in one pass over the cells.
+// The rays are taken in the order of the delta sets above, so the emission
+// order is unchanged.
+
+// A knight's and a king's targets as sets. Both delta sets run from the
+// lowest square to the highest, so taking a set's bits from the lowest one
+// gives the moves in delta order.
+struct StepSets {
+  uint64_t knight[64];
+  uint64_t king[64];
+};
+
+constexpr StepSets step_sets_build() {
+  StepSets t{};
+  constexpr int knight_file[8] = {-1, 1, -2, 2, -2, 2, -1, 1}, knight_rank[8] = {-2, -2, -1, -1, 1, 1, 2, 2};
+  for (int sq = 0; sq < 64; sq++) {
+    const int f = sq % 8, r = sq / 8;
+    for (int i = 0; i < 8; i++) {
+      const int kf = f + knight_file[i], kr = r + knight_rank[i];
+      if (kf >= 0 && kf < 8 && kr >= 0 && kr < 8) t.knight[sq] |= uint64_t{1} << (8 * kr + kf);
+      const int gf = f + RAY_FILE_STEP[i], gr = r + RAY_RANK_STEP[i];
+      if (gf >= 0 && gf < 8 && gr >= 0 && gr < 8) t.king[sq] |= uint64_t{1} << (8 * gr + gf);
+    }
+  }
+  return t;
+}
+constexpr StepSets STEP_SETS = step_sets_build();
 
 // The capture of each ray's first man when he is the enemy's; a move is
 // always written and kept only by advancing the pointer.
 template <int N>
-inline Move* gen_ray_captures(Move* out, const uint8_t* cells, int from64, uint64_t occ, const int (&rays)[N],
-                              int them_flag) {
+inline Move* gen_ray_captures(Move* out, int from64, uint64_t occ, uint64_t them, const int (&rays)[N]) {
   const int from_code = from64 << 6;
 #pragma GCC unroll 8
   for (int dir : rays) {
     const uint64_t hit = occ & RAYS.mask[dir][from64];
     const int to64 = ray_first(hit, dir);
     *out = static_cast<Move>(from_code | to64);
-    out += (hit != 0) & ((cells[square_from_64[to64]] & them_flag) != 0);
+    out += ((hit & them) >> to64) & 1;
   }
   return out;
 }
 
-// A knight's or the king's captures, written the same way.
-template <int N>
-inline Move* gen_step_captures(Move* out, const uint8_t* cells, Square from, const int (&deltas)[N], int them_flag) {
-  const int from_code = square_to_64[from] << 6;
-#pragma GCC unroll 8
-  for (int d : deltas) {
-    const Square to = from + d;
-    *out = static_cast<Move>(from_code | square_to_64[to]);
-    out += (cells[to] & them_flag) != 0;
+// A knight's or the king's captures: the enemy men among its targets, lowest
+// square first. Most pieces have none, so the loop is mostly skipped whole.
+inline Move* gen_step_captures(Move* out, int from64, uint64_t targets) {
+  const int from_code = from64 << 6;
+  while (targets) {
+    *out++ = static_cast<Move>(from_code | __builtin_ctzll(targets));
+    targets &= targets - 1;
   }
   return out;
+}
+
+inline Move* put_promotions(Move* out, int code) {
+  out[0] = static_cast<Move>(code | MOVE_PROMOTE_QUEEN);
+  out[1] = static_cast<Move>(code | MOVE_PROMOTE_KNIGHT);
+  out[2] = static_cast<Move>(code | MOVE_PROMOTE_ROOK);
+  out[3] = static_cast<Move>(code | MOVE_PROMOTE_BISHOP);
+  return out + 4;
 }
 
 void gen_piece_captures(MoveList& list, const Position& pos) {
   const Colour us = pos.side_to_move;
   const int them_flag = (us ^ 1) + 1;
   const uint8_t* cells = pos.cells;
-  const uint64_t occ = occupied_set(pos);
+  uint64_t occ, white;
+  occupied_sets(pos, occ, white);
+  const uint64_t them = us == WHITE ? occ & ~white : white;
   Move* out = list.moves + list.count;
   Move* guard = list.moves + LIST_GUARD;
   for (const int* s = pos.piece_list[us]; *s; s++) {
     if (out > guard) break;
     const Square from = *s;
+    const int from64 = square_to_64[from];
     const Piece p = cells[from];
     if (p & KNIGHT_FLAG)
-      out = gen_step_captures(out, cells, from, GEN_KNIGHT, them_flag);
+      out = gen_step_captures(out, from64, STEP_SETS.knight[from64] & them);
     else if (p & KING_FLAG)
-      out = gen_step_captures(out, cells, from, GEN_QUEEN, them_flag);
+      out = gen_step_captures(out, from64, STEP_SETS.king[from64] & them);
     else if ((p & QUEEN_FLAGS) == QUEEN_FLAGS)
-      out = gen_ray_captures(out, cells, square_to_64[from], occ, RAYS_QUEEN, them_flag);
+      out = gen_ray_captures(out, from64, occ, them, RAYS_QUEEN);
     else if (p & ROOK_FLAG)
-      out = gen_ray_captures(out, cells, square_to_64[from], occ, RAYS_ROOK, them_flag);
+      out = gen_ray_captures(out, from64, occ, them, RAYS_ROOK);
     else
-      out = gen_ray_captures(out, cells, square_to_64[from], occ, RAYS_BISHOP, them_flag);
+      out = gen_ray_captures(out, from64, occ, them, RAYS_BISHOP);
+  }
+  // The pawns in list order, each with its left capture, then its right one.
+  // Off the seventh rank both are written and kept by advancing the pointer
+  // (an edge cell never holds an enemy man, so nothing off the board is
+  // kept); on it each is four promotions, followed by the push's four.
+  const int fwd = PAWN_FORWARD[us];
+  const int left64 = us == WHITE ? 7 : -9;
+  for (const int* s = pos.pawn_list[us]; *s; s++) {
+    if (out > guard) break;
+    const Square from = *s;
+    const Square ahead = from + fwd;
+    if (square_relative_rank(from, us) != RANK_7) {
+      const int code = (square_to_64[from] << 6) + square_to_64[from] + left64;
+      *out = static_cast<Move>(code);
+      out += (cells[ahead - 1] & them_flag) != 0;
+      *out = static_cast<Move>(code + 2);
+      out += (cells[ahead + 1] & them_flag) != 0;
+    } else {
+      if (cells[ahead - 1] & them_flag) out = put_promotions(out, move_make(from, ahead - 1));
+      if (cells[ahead + 1] & them_flag) out = put_promotions(out, move_make(from, ahead + 1));
+      if (cells[ahead] == EMPTY) out = put_promotions(out, move_make(from, ahead));
+    }
   }
   list.count = static_cast<int>(out - list.moves);
 }
@@ -231,20 +287,7 @@ void gen_all(MoveList& list, const Position& pos) {
   gen_castling(list, pos);
 }
 
-void gen_captures(MoveList& list, const Position& pos) {
-  gen_piece_captures(list, pos);
-  Colour us = pos.side_to_move;
-  int them_flag = (us ^ 1) + 1;
-  int fwd = PAWN_FORWARD[us];
-  for (const int* s = pos.pawn_list[us]; *s; s++) {
-    if (list.count > LIST_GUARD) return;
-    Square from = *s;
-    Square ahead = from + fwd;
-    add_pawn_captures(list, pos, from, ahead, them_flag);
-    if (square_relative_rank(from, us) == RANK_7 && pos.cells[ahead] == EMPTY)
-      add_promotions(list, move_make(from, ahead));
-  }
-}
+void gen_captures(MoveList& list, const Position& pos) { gen_piece_captures(list, pos); }
 
 void gen_quiet(MoveList& list, const Position& pos) {
   gen_pieces<false, true>(list, pos);
