@@ -151,8 +151,8 @@ void gen_piece_captures(MoveList& list, const Position& pos) {
   const Colour us = pos.side_to_move;
   const int them_flag = (us ^ 1) + 1;
   const uint8_t* cells = pos.cells;
-  uint64_t occ, white;
-  occupied_sets(pos, occ, white);
+  uint64_t occ, white, pawns;
+  occupied_sets(pos, occ, white, PAWN_OF[us], pawns);
   const uint64_t them = us == WHITE ? occ & ~white : white;
   Move* out = list.moves + list.count;
   Move* guard = list.moves + LIST_GUARD;
@@ -176,6 +176,15 @@ void gen_piece_captures(MoveList& list, const Position& pos) {
   // Off the seventh rank both are written and kept by advancing the pointer
   // (an edge cell never holds an enemy man, so nothing off the board is
   // kept); on it each is four promotions, followed by the push's four.
+  // Most nodes have no pawn that takes or promotes; the sets show it at once
+  // and the walk over the pawns is skipped.
+  constexpr uint64_t FILE_A_SET = 0x0101010101010101, FILE_H_SET = FILE_A_SET << 7;
+  const uint64_t takers = us == WHITE ? (((them >> 7) & ~FILE_A_SET) | ((them >> 9) & ~FILE_H_SET) | (uint64_t{0xFF} << 48))
+                                      : (((them << 9) & ~FILE_A_SET) | ((them << 7) & ~FILE_H_SET) | (uint64_t{0xFF} << 8));
+  if ((pawns & takers) == 0) {
+    list.count = static_cast<int>(out - list.moves);
+    return;
+  }
   const int fwd = PAWN_FORWARD[us];
   const int left64 = us == WHITE ? 7 : -9;
   for (const int* s = pos.pawn_list[us]; *s; s++) {

@@ -94,15 +94,45 @@ inline void occupied_sets(const Position& pos, uint64_t& occ, uint64_t& white) {
 #endif
 }
 
+// occupied_sets, and the squares holding the piece code piece (one side's
+// pawns, say) as well, from the same loads.
+inline void occupied_sets(const Position& pos, uint64_t& occ, uint64_t& white, Piece piece, uint64_t& of_piece) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), white_bit = _mm_set1_epi8(1);
+  const __m128i code = _mm_set1_epi8(static_cast<char>(piece));
+  uint64_t empty = 0;
+  white = of_piece = 0;
+  for (int r = 0; r < 8; r += 2) {
+    const uint8_t* row = pos.cells + 16 * (RANK_1 + r) + FILE_A;
+    const __m128i ranks = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 16)));
+    empty |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(ranks, zero)))) << (8 * r);
+    white |= static_cast<uint64_t>(static_cast<unsigned>(
+                 _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(ranks, white_bit), white_bit))))
+             << (8 * r);
+    of_piece |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(ranks, code)))) << (8 * r);
+  }
+  occ = ~empty;
+#else
+  occupied_sets(pos, occ, white);
+  of_piece = 0;
+  for (int i = 0; i < 64; i++)
+    if (pos.cells[16 * (RANK_1 + i / 8) + FILE_A + i % 8] == piece) of_piece |= uint64_t{1} << i;
+#endif
+}
+
 // 64-index of the first man among hit (the occupied squares of a ray in
 // direction dir); any square when hit is empty, which the caller must test.
+// The highest set bit is written 63 ^ clz, not 63 - clz (the same for
+// 0..63): the compiler then takes the bit scan's own result instead of
+// turning it into a count and back.
 inline int ray_first(uint64_t hit, int dir) {
-  return dir >= 4 ? __builtin_ctzll(hit | (uint64_t{1} << 63)) : 63 - __builtin_clzll(hit | 1);
+  return dir >= 4 ? __builtin_ctzll(hit | (uint64_t{1} << 63)) : 63 ^ __builtin_clzll(hit | 1);
 }
 
 // The squares of a ray in direction dir before its first man (all of them
 // when hit, the ray's occupied squares, is empty).
 inline uint64_t ray_before_first(uint64_t ray, uint64_t hit, int dir) {
   if (dir >= 4) return ray & ((hit & (0 - hit)) - 1);
-  return hit ? ray & ~((uint64_t{2} << (63 - __builtin_clzll(hit))) - 1) : ray;
+  return hit ? ray & ~((uint64_t{2} << (63 ^ __builtin_clzll(hit))) - 1) : ray;
 }
