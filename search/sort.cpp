@@ -203,9 +203,11 @@ static bool capture_is_good(Move m, const SortState& s, const Position& pos) {
   Piece victim = victim_of(m, pos);
   Piece mover = mover_of(m, pos);
   if (victim != EMPTY && (move_is_promotion(m) || piece_value[victim] >= piece_value[mover])) return true;
-  int see = see_move(m, pos);
-  if (see >= 0) return true;
-  if (see <= -SEE_TOLERABLE_LOSS || victim == EMPTY || !s.is_pv) return false;
+  // Only the exchange's side of 0 (and at a PV node of -SEE_TOLERABLE_LOSS)
+  // matters, which the threshold test often settles without gathering the
+  // mover's own attackers.
+  if (see_at_least(m, pos, 0)) return true;
+  if (victim == EMPTY || !s.is_pv || !see_at_least(m, pos, 1 - SEE_TOLERABLE_LOSS)) return false;
   // A small loss may still be worth trying first at a PV node: close to the
   // enemy king the exchange opens lines, and a far-advanced pawn must go.
   Square to = move_to_sq(m);
