@@ -15,11 +15,17 @@ constexpr int LIST_GUARD = MOVE_LIST_SIZE - 28;
 
 inline void add(MoveList& list, int code) { list.moves[list.count++] = static_cast<Move>(code); }
 
+inline Move* put_promotions(Move* out, int code) {
+  out[0] = static_cast<Move>(code | MOVE_PROMOTE_QUEEN);
+  out[1] = static_cast<Move>(code | MOVE_PROMOTE_KNIGHT);
+  out[2] = static_cast<Move>(code | MOVE_PROMOTE_ROOK);
+  out[3] = static_cast<Move>(code | MOVE_PROMOTE_BISHOP);
+  return out + 4;
+}
+
 inline void add_promotions(MoveList& list, int code) {
-  add(list, code | MOVE_PROMOTE_QUEEN);
-  add(list, code | MOVE_PROMOTE_KNIGHT);
-  add(list, code | MOVE_PROMOTE_ROOK);
-  add(list, code | MOVE_PROMOTE_BISHOP);
+  put_promotions(list.moves + list.count, code);
+  list.count += 4;
 }
 
 inline void add_pawn_move(MoveList& list, Square from, Square to) {
@@ -139,15 +145,9 @@ inline Move* gen_step_captures(Move* out, int from64, uint64_t targets) {
   return out;
 }
 
-inline Move* put_promotions(Move* out, int code) {
-  out[0] = static_cast<Move>(code | MOVE_PROMOTE_QUEEN);
-  out[1] = static_cast<Move>(code | MOVE_PROMOTE_KNIGHT);
-  out[2] = static_cast<Move>(code | MOVE_PROMOTE_ROOK);
-  out[3] = static_cast<Move>(code | MOVE_PROMOTE_BISHOP);
-  return out + 4;
-}
+}  // namespace
 
-void gen_piece_captures(MoveList& list, const Position& pos) {
+void gen_captures(MoveList& list, const Position& pos) {
   const Colour us = pos.side_to_move;
   const int them_flag = (us ^ 1) + 1;
   const uint8_t* cells = pos.cells;
@@ -179,8 +179,9 @@ void gen_piece_captures(MoveList& list, const Position& pos) {
   // Most nodes have no pawn that takes or promotes; the sets show it at once
   // and the walk over the pawns is skipped.
   constexpr uint64_t FILE_A_SET = 0x0101010101010101, FILE_H_SET = FILE_A_SET << 7;
-  const uint64_t takers = us == WHITE ? (((them >> 7) & ~FILE_A_SET) | ((them >> 9) & ~FILE_H_SET) | (uint64_t{0xFF} << 48))
-                                      : (((them << 9) & ~FILE_A_SET) | ((them << 7) & ~FILE_H_SET) | (uint64_t{0xFF} << 8));
+  const uint64_t takers =
+      us == WHITE ? ((them >> 7) & ~FILE_A_SET) | ((them >> 9) & ~FILE_H_SET) | (uint64_t{0xFF} << 48)
+                  : ((them << 9) & ~FILE_A_SET) | ((them << 7) & ~FILE_H_SET) | (uint64_t{0xFF} << 8);
   if ((pawns & takers) == 0) {
     list.count = static_cast<int>(out - list.moves);
     return;
@@ -205,6 +206,8 @@ void gen_piece_captures(MoveList& list, const Position& pos) {
   }
   list.count = static_cast<int>(out - list.moves);
 }
+
+namespace {
 
 // Captures and non-captures of the pieces (king included), in list order,
 // each piece's moves in the order of its delta set.
@@ -295,8 +298,6 @@ void gen_all(MoveList& list, const Position& pos) {
   gen_en_passant(list, pos, pos.ep_square);
   gen_castling(list, pos);
 }
-
-void gen_captures(MoveList& list, const Position& pos) { gen_piece_captures(list, pos); }
 
 void gen_quiet(MoveList& list, const Position& pos) {
   gen_pieces<false, true>(list, pos);
