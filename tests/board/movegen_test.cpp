@@ -39,6 +39,31 @@ TEST(MoveGen, PromotionOrder) {
   EXPECT_EQ(move_texts(caps), expected);
 }
 
+// The capture generator's order on boards picked for its corners: pieces in
+// list order before the pawns, a knight's captures in delta order, pawns
+// on the a- and h-files next to an enemy man one rank over on the far side
+// of the board (no capture wraps round the edge), a black pawn's
+// promotions (left, right, then the push, each queen, knight, rook,
+// bishop).
+TEST(MoveGen, CaptureOrderOnHandPickedBoards) {
+  struct Case { const char* fen; Texts captures; };
+  const Case cases[] = {
+      {"4k3/8/8/2p1r2b/3P4/8/8/3QK3 w - - 0 1", {"d1h5", "d4c5", "d4e5"}},
+      {"4k3/8/4n3/1n6/3N4/8/2n5/4K3 w - - 0 1", {"d4c2", "d4b5", "d4e6"}},
+      {"4k3/n7/6b1/7P/8/8/8/4K3 w - - 0 1", {"h5g6"}},
+      {"4k3/8/8/8/p7/1N6/7R/4K3 b - - 0 1", {"a4b3"}},
+      {"4k3/8/8/8/8/8/1p6/R1R1K3 b - - 0 1",
+       {"b2a1q", "b2a1n", "b2a1r", "b2a1b", "b2c1q", "b2c1n", "b2c1r", "b2c1b", "b2b1q", "b2b1n", "b2b1r", "b2b1b"}},
+  };
+  for (const Case& c : cases) {
+    auto pos = make_position(c.fen);
+    MoveList caps;
+    caps.count = 0;
+    gen_captures(caps, *pos);
+    EXPECT_EQ(move_texts(caps), c.captures) << c.fen;
+  }
+}
+
 TEST(MoveGen, Castling) {
   struct Case { const char* fen; bool generated; bool legal; };
   const Case cases[] = {
