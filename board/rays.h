@@ -68,35 +68,10 @@ inline uint64_t occupied_set(const Position& pos) {
 
 // Occupied squares and White's men among them, in one pass over two ranks
 // at a time: each code carries its colour's bit (White 1, Black 2), which
-// EMPTY lacks.
-inline void occupied_sets(const Position& pos, uint64_t& occ, uint64_t& white) {
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128(), white_bit = _mm_set1_epi8(1);
-  uint64_t empty = 0;
-  white = 0;
-  for (int r = 0; r < 8; r += 2) {
-    const uint8_t* row = pos.cells + 16 * (RANK_1 + r) + FILE_A;
-    const __m128i ranks = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)),
-                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 16)));
-    empty |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(ranks, zero)))) << (8 * r);
-    white |= static_cast<uint64_t>(static_cast<unsigned>(
-                 _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(ranks, white_bit), white_bit))))
-             << (8 * r);
-  }
-  occ = ~empty;
-#else
-  occ = white = 0;
-  for (int i = 0; i < 64; i++) {
-    Piece p = pos.cells[16 * (RANK_1 + i / 8) + FILE_A + i % 8];
-    if (p != EMPTY) occ |= uint64_t{1} << i;
-    if (p & 1) white |= uint64_t{1} << i;
-  }
-#endif
-}
-
-// occupied_sets, and the squares holding the piece code piece (one side's
-// pawns, say) as well, from the same loads.
-inline void occupied_sets(const Position& pos, uint64_t& occ, uint64_t& white, Piece piece, uint64_t& of_piece) {
+// EMPTY lacks. With WithPiece, the squares holding the code piece (one
+// side's pawns, say) as well, from the same loads.
+template <bool WithPiece>
+inline void occupied_sets_of(const Position& pos, uint64_t& occ, uint64_t& white, Piece piece, uint64_t& of_piece) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128(), white_bit = _mm_set1_epi8(1);
   const __m128i code = _mm_set1_epi8(static_cast<char>(piece));
@@ -110,15 +85,29 @@ inline void occupied_sets(const Position& pos, uint64_t& occ, uint64_t& white, P
     white |= static_cast<uint64_t>(static_cast<unsigned>(
                  _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(ranks, white_bit), white_bit))))
              << (8 * r);
-    of_piece |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(ranks, code)))) << (8 * r);
+    if constexpr (WithPiece)
+      of_piece |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(ranks, code))))
+                  << (8 * r);
   }
   occ = ~empty;
 #else
-  occupied_sets(pos, occ, white);
-  of_piece = 0;
-  for (int i = 0; i < 64; i++)
-    if (pos.cells[16 * (RANK_1 + i / 8) + FILE_A + i % 8] == piece) of_piece |= uint64_t{1} << i;
+  occ = white = of_piece = 0;
+  for (int i = 0; i < 64; i++) {
+    Piece p = pos.cells[16 * (RANK_1 + i / 8) + FILE_A + i % 8];
+    if (p != EMPTY) occ |= uint64_t{1} << i;
+    if (p & 1) white |= uint64_t{1} << i;
+    if (WithPiece && p == piece) of_piece |= uint64_t{1} << i;
+  }
 #endif
+}
+
+inline void occupied_sets(const Position& pos, uint64_t& occ, uint64_t& white) {
+  uint64_t unused;
+  occupied_sets_of<false>(pos, occ, white, EMPTY, unused);
+}
+
+inline void occupied_sets(const Position& pos, uint64_t& occ, uint64_t& white, Piece piece, uint64_t& of_piece) {
+  occupied_sets_of<true>(pos, occ, white, piece, of_piece);
 }
 
 // 64-index of the first man among hit (the occupied squares of a ray in
