@@ -105,67 +105,66 @@ void mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawn
     const uint8_t* cells = pos.cells;
     const uint8_t* target = mobility_target[c];
     int sop = 0, seg = 0;
-    for (const int* s = pos.piece_list[c] + 1; *s; s++) {
+    // The list holds the king, then the queens, rooks, bishops and knights
+    // in runs whose lengths are the piece counts, so each kind has its own
+    // loop: no jump on the piece kind, which changes from one man to the
+    // next and so is often mispredicted.
+    const int* s = pos.piece_list[c] + 1;
+    for (const int* end = s + pos.type_count[INDEX_WQ + c]; s < end; s++) {
       Square S = *s;
-      switch (piece_kind[pos.cells[S]]) {
-        case KIND_KNIGHT: {
-          int m = 0;
+      int near = QUEEN_NEAR_KING - square_taxi_distance(enemy_king - S);
+      sop += near;
+      seg += near;
+      if (seventh_rank_counts(pos, pawns, c, S)) {
+        sop += QUEEN_SEVENTH_OP;
+        seg += QUEEN_SEVENTH_EG;
+      }
+    }
+    for (const int* end = s + pos.type_count[INDEX_WR + c]; s < end; s++) {
+      Square S = *s;
+      int m = Holes ? slider_mobility_holes(cells, target, S, MOB_LINES, safe)
+                    : __builtin_popcountll(slider_reach(occ, square_to_64[S], RAYS_ROOK) & ~own_set[c]);
+      sop += ROOK_MOBILITY_OPENING[m];
+      seg += ROOK_MOBILITY_ENDGAME[m];
+      int file = square_file(S);
+      if (pos.pawn_files[c][file]) {
+        sop += ROOK_OWN_PAWN_FILE;
+        seg += ROOK_OWN_PAWN_FILE;
+      } else {
+        if (pos.pawn_files[o][file] == 0) {
+          sop += ROOK_OPEN_FILE;
+          seg += ROOK_OPEN_FILE;
+        }
+        if (mat.cflags[o] & CF_KING_DANGER) {
+          int king_file = square_file(enemy_king);
+          if (king_file == file) sop += ROOK_KING_FILE;
+          else if (king_file == file - 1 || king_file == file + 1) sop += ROOK_KING_NEXT_FILE;
+        }
+      }
+      if (seventh_rank_counts(pos, pawns, c, S)) {
+        sop += ROOK_SEVENTH_OP;
+        seg += ROOK_SEVENTH_EG;
+      }
+    }
+    for (const int* end = s + pos.type_count[INDEX_WB + c]; s < end; s++) {
+      Square S = *s;
+      int m = Holes ? slider_mobility_holes(cells, target, S, MOB_DIAGONALS, safe)
+                    : __builtin_popcountll(slider_reach(occ, square_to_64[S], RAYS_BISHOP) & ~own_set[c]);
+      sop += BISHOP_MOBILITY[m];
+      seg += BISHOP_MOBILITY[m];
+    }
+    for (const int* end = s + pos.type_count[INDEX_WN + c]; s < end; s++) {
+      Square S = *s;
+      int m = 0;
 #pragma GCC unroll 8
-          for (int d : MOB_KNIGHT) m += target_value<Holes>(target, cells[S + d], safe, S + d);
-          sop += KNIGHT_MOBILITY[m];
-          seg += KNIGHT_MOBILITY[m];
-          if (!Holes || safe[S]) {
-            // An outpost is worth more for each pawn that protects the knight.
-            Square behind = S - PAWN_FORWARD[c];
-            int support = (pos.cells[behind - 1] == PAWN_OF[c]) + (pos.cells[behind + 1] == PAWN_OF[c]);
-            sop += support * KNIGHT_OUTPOST[c][square_to_64[S]];
-          }
-          break;
-        }
-        case KIND_BISHOP: {
-          int m = Holes ? slider_mobility_holes(cells, target, S, MOB_DIAGONALS, safe)
-                        : __builtin_popcountll(slider_reach(occ, square_to_64[S], RAYS_BISHOP) & ~own_set[c]);
-          sop += BISHOP_MOBILITY[m];
-          seg += BISHOP_MOBILITY[m];
-          break;
-        }
-        case KIND_ROOK: {
-          int m = Holes ? slider_mobility_holes(cells, target, S, MOB_LINES, safe)
-                        : __builtin_popcountll(slider_reach(occ, square_to_64[S], RAYS_ROOK) & ~own_set[c]);
-          sop += ROOK_MOBILITY_OPENING[m];
-          seg += ROOK_MOBILITY_ENDGAME[m];
-          int file = square_file(S);
-          if (pos.pawn_files[c][file]) {
-            sop += ROOK_OWN_PAWN_FILE;
-            seg += ROOK_OWN_PAWN_FILE;
-          } else {
-            if (pos.pawn_files[o][file] == 0) {
-              sop += ROOK_OPEN_FILE;
-              seg += ROOK_OPEN_FILE;
-            }
-            if (mat.cflags[o] & CF_KING_DANGER) {
-              int king_file = square_file(enemy_king);
-              if (king_file == file) sop += ROOK_KING_FILE;
-              else if (king_file == file - 1 || king_file == file + 1) sop += ROOK_KING_NEXT_FILE;
-            }
-          }
-          if (seventh_rank_counts(pos, pawns, c, S)) {
-            sop += ROOK_SEVENTH_OP;
-            seg += ROOK_SEVENTH_EG;
-          }
-          break;
-        }
-        case KIND_QUEEN: {
-          int near = QUEEN_NEAR_KING - square_taxi_distance(enemy_king - S);
-          sop += near;
-          seg += near;
-          if (seventh_rank_counts(pos, pawns, c, S)) {
-            sop += QUEEN_SEVENTH_OP;
-            seg += QUEEN_SEVENTH_EG;
-          }
-          break;
-        }
-        default: break;
+      for (int d : MOB_KNIGHT) m += target_value<Holes>(target, cells[S + d], safe, S + d);
+      sop += KNIGHT_MOBILITY[m];
+      seg += KNIGHT_MOBILITY[m];
+      if (!Holes || safe[S]) {
+        // An outpost is worth more for each pawn that protects the knight.
+        Square behind = S - PAWN_FORWARD[c];
+        int support = (pos.cells[behind - 1] == PAWN_OF[c]) + (pos.cells[behind + 1] == PAWN_OF[c]);
+        sop += support * KNIGHT_OUTPOST[c][square_to_64[S]];
       }
     }
     side[c] = EvalTerm{sop, seg};
