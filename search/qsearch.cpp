@@ -241,7 +241,7 @@ int qsearch(Position& pos, int alpha, int beta, int depth, int height, ThreadId 
   }
 
   // In check a ply is given back.
-  Checkers checkers = attack_checkers(pos);
+  Checkers checkers = search_checkers(pos, height, thread);
   const bool in_check = checkers.count > 0;
   if (in_check) depth += 1;
 

@@ -64,14 +64,16 @@ struct ScoutNode {
 
 // Decides about move m (value mv, from the picker) at a non-PV node. Returns
 // false when m is pruned; otherwise new_depth and reduced say how to search
-// it. Runs for every move of every non-PV node, hence inline.
+// it, and no_check whether m was tested and gives no check (false when it
+// was not tested). Runs for every move of every non-PV node, hence inline.
 inline bool scout_rule(ScoutNode& node, Position& pos, Move m, int mv, ThreadId thread, int& new_depth,
-                       bool& reduced) {
+                       bool& reduced, bool& no_check) {
   const SearchParams& params = search_params[thread];
   const int depth = node.depth;
   reduced = false;
 
   // A forced reply is searched at full depth.
+  no_check = false;
   if (node.single_reply) {
     new_depth = depth;
     return true;
@@ -79,6 +81,7 @@ inline bool scout_rule(ScoutNode& node, Position& pos, Move m, int mv, ThreadId 
 
   new_depth = depth - 1;
   const bool gives_check = move_gives_check(pos, m);
+  no_check = !gives_check;
   if (gives_check && (!params.tactical || check_extends(pos, m, depth, mv, thread))) new_depth = depth;
 
   // Only quiet, non-checking, non-extended moves outside check may be pruned
@@ -135,6 +138,13 @@ inline bool scout_rule(ScoutNode& node, Position& pos, Move m, int mv, ThreadId 
     reduced = true;
   }
   return true;
+}
+
+// The same without the check answer.
+inline bool scout_rule(ScoutNode& node, Position& pos, Move m, int mv, ThreadId thread, int& new_depth,
+                       bool& reduced) {
+  bool no_check;
+  return scout_rule(node, pos, m, mv, thread, new_depth, reduced, no_check);
 }
 
 // The PV reduction of a tactical thread, applied to the result of

@@ -152,7 +152,7 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
   Checkers checkers;
   bool checkers_known = false;
   if (alpha < height - 29998) {
-    checkers = attack_checkers(pos);
+    checkers = search_checkers(pos, height, thread);
     checkers_known = true;
     if (checkers.count > 0) {
       MoveList unused;
@@ -200,7 +200,7 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
 
   // The node proper: its checkers and the flags of its height.
   const int alpha_entry = alpha;
-  if (!checkers_known) checkers = attack_checkers(pos);
+  if (!checkers_known) checkers = search_checkers(pos, height, thread);
   const bool in_check = checkers.count > 0;
   const Colour us = pos.side_to_move;
   PlyRecord& ply = ply_records[thread];
@@ -335,6 +335,7 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
     if (depth >= 2) trans_prefetch(board_key_after(pos, m));
     int new_depth;
     bool reduced = false;
+    bool no_check = false;  // m was tested and gives no check
 
     // Extensions, reductions and pruning.
     if (node_type != NODE_PV) {
@@ -342,12 +343,13 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
       node.beta = beta;
       node.moves_searched = moves_searched;
       node.best_value = best_value;
-      const bool search_it = scout_rule(node, pos, m, mv, thread, new_depth, reduced);
+      const bool search_it = scout_rule(node, pos, m, mv, thread, new_depth, reduced, no_check);
       best_value = node.best_value;
       if (!search_it) continue;
     } else {
       bool gives_check;
       new_depth = new_depth_pv(depth, height, m, pos, single_reply, thread, gives_check);
+      no_check = !single_reply && !gives_check;  // a single reply is not tested
       reduced = pv_reduce(depth, moves_searched, in_check, pos, m, mv, thread, new_depth);
     }
 
@@ -359,6 +361,7 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
     UndoRecord undo;
     board_make_move(pos, m, undo);
     if (new_depth > 0) trans_prefetch(pos.key);
+    ply.no_check[height + 1] = no_check;
     int v;
     if (node_type != NODE_PV) {
       v = -full_search(pos, -beta, -alpha, new_depth, height + 1, node_type, child_pv, thread);
@@ -370,6 +373,7 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
     }
     if (reduced && v >= beta)
       v = -full_search(pos, -beta, -alpha, new_depth + 1, height + 1, node_type, child_pv, thread);
+    ply.no_check[height + 1] = false;
     if (v >= beta) fail_high[slot] = true;
 
     board_unmake_move(pos, m, undo);

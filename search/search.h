@@ -29,8 +29,24 @@ struct PlyRecord {
   bool in_check[MAX_HEIGHT];          // the side to move at this height was in check
   bool safe_check[MAX_HEIGHT];        // ... by a queen that cannot be taken safely
   bool capture_extended[MAX_HEIGHT];  // the move to this height got the capture extension
+  // The move to this height is known not to give check: its full-width
+  // parent tested it (the pruning and extension rules need that anyway) and
+  // sets the flag only while it searches that move, so the child need not
+  // look for checkers. False everywhere else.
+  bool no_check[MAX_HEIGHT];
 };
 extern PlyRecord ply_records[MAX_THREADS];
+
+// The checkers of the side to move at height: none when the move to this
+// height is known not to give check, else found on the board.
+inline Checkers search_checkers(const Position& pos, int height, ThreadId thread) {
+  if (ply_records[thread].no_check[height]) {
+    Checkers none;
+    none.count = 0;
+    return none;
+  }
+  return attack_checkers(pos);
+}
 
 // Searches pos to depth at the given height from the root with the window
 // (alpha, beta). Returns the fail-soft value and writes the principal

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "board/attack.h"
 #include "board/hash.h"
 #include "board_test_util.h"
 #include "eval/weights.h"
@@ -89,6 +90,10 @@ TEST(MakeMove, RandomPlayoutsKeepEveryFieldAndUnmakeRestoresIt) {
         if (move_kind(list.moves[i]) == 0 && pos->ep_square == SQUARE_NONE) {
           ASSERT_EQ(board_key_after(*before, list.moves[i]), pos->key) << move_text(list.moves[i]);
         }
+        // The search skips a child's checker search when the parent's
+        // gives-check test said no, so that test must be exact both ways.
+        ASSERT_EQ(move_gives_check(*before, list.moves[i]), attack_checkers(*pos).count > 0)
+            << move_text(list.moves[i]);
         board_unmake_move(*pos, list.moves[i], u);
         ASSERT_TRUE(same_position(*pos, *before)) << move_text(list.moves[i]);
       }
