@@ -169,10 +169,6 @@ void material_compute(MaterialInfo& info, const Position& pos) {
   info.endgame = static_cast<int16_t>(weight_scale(endgame, weight_material));
 }
 
-void material_probe(MaterialInfo& info, const Position& pos, ThreadId thread) {
-  cache_probe<MaterialInfo, material_compute>(material_cache[thread], pos.material_key, info, pos);
-}
-
 void material_tables_reset() {
   eval_init_material_weights();
   for (ThreadId t = 0; t < MAX_THREADS; t++) cache_free(material_cache[t]);

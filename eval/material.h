@@ -75,7 +75,10 @@ extern EvalCache<MaterialInfo> material_cache[MAX_THREADS];
 // Fills every field but lock from the piece counts; pure.
 void material_compute(MaterialInfo& info, const Position& pos);
 // The record from the thread's table, computed and stored on a miss.
-void material_probe(MaterialInfo& info, const Position& pos, ThreadId thread);
+// Inline: every evaluation reads the record, nearly always from the table.
+inline void material_probe(MaterialInfo& info, const Position& pos, ThreadId thread) {
+  cache_probe<MaterialInfo, material_compute>(material_cache[thread], pos.material_key, info, pos);
+}
 
 // Material weights from their options, then every thread's table released.
 void material_tables_reset();

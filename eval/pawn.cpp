@@ -101,10 +101,6 @@ void pawn_compute(PawnInfo& info, const Position& pos) {
   info.endgame = static_cast<int16_t>(weight_scale(endgame[WHITE] - endgame[BLACK], weight_pawn_structure));
 }
 
-void pawn_probe(PawnInfo& info, const Position& pos, ThreadId thread) {
-  cache_probe<PawnInfo, pawn_compute>(pawn_cache[thread], pos.pawn_key, info, pos);
-}
-
 void pawn_tables_reset() {
   pawn_init_weights();
   for (ThreadId t = 0; t < MAX_THREADS; t++) cache_free(pawn_cache[t]);

@@ -37,7 +37,10 @@ extern EvalCache<PawnInfo> pawn_cache[MAX_THREADS];
 // Fills every field but lock; pure.
 void pawn_compute(PawnInfo& info, const Position& pos);
 // The record from the thread's table, computed and stored on a miss.
-void pawn_probe(PawnInfo& info, const Position& pos, ThreadId thread);
+// Inline: every evaluation reads the record, nearly always from the table.
+inline void pawn_probe(PawnInfo& info, const Position& pos, ThreadId thread) {
+  cache_probe<PawnInfo, pawn_compute>(pawn_cache[thread], pos.pawn_key, info, pos);
+}
 
 // Pawn weights from their options, then every thread's table released.
 void pawn_tables_reset();
