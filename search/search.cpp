@@ -58,6 +58,29 @@ inline int perpetual_threshold(int iteration_depth) {
   return t < 10 ? 10 : (t > 13 ? 13 : t);
 }
 
+// Every full-width node empties its line and sets how long the quiescence
+// search below it generates quiet checks: one ply longer below PV nodes.
+inline void search_node_start(SearchParams& params, int node_type, Move* pv) {
+  pv[0] = MOVE_NONE;
+  params.qs_check_limit = node_type == NODE_PV ? -params.qs_check_plies : 1 - params.qs_check_plies;
+}
+
+// The horizon hands over to the quiescence search.
+inline int search_horizon(Position& pos, int alpha, int beta, int height, int node_type, Move* pv,
+                          ThreadId thread) {
+  search_node_start(search_params[thread], node_type, pv);
+  return qsearch(pos, alpha, beta, 0, height, thread);
+}
+
+// A child: full_search, except that a child at the horizon goes to the
+// quiescence search at once, without the large frame of a full-width node
+// (most children of the last full-width plies are such).
+inline int search_child(Position& pos, int alpha, int beta, int depth, int height, int node_type, Move* pv,
+                        ThreadId thread) {
+  if (depth <= 0) return search_horizon(pos, alpha, beta, height, node_type, pv, thread);
+  return full_search(pos, alpha, beta, depth, height, node_type, pv, thread);
+}
+
 }  // namespace
 
 bool safe_queen_check(const Position& pos) {
@@ -102,7 +125,7 @@ int search_verify(Position& pos, int alpha, int beta, int depth, int height, int
     UndoRecord undo;
     board_make_move(pos, m, undo);
     if (new_depth > 0) trans_prefetch(pos.key);
-    const int v = -full_search(pos, -beta, -alpha, new_depth, height + 1, node_type, child_pv, thread);
+    const int v = -search_child(pos, -beta, -alpha, new_depth, height + 1, node_type, child_pv, thread);
     board_unmake_move(pos, m, undo);
 
     if (v > best) {
@@ -132,12 +155,8 @@ int search_iid(Position& pos, int alpha, int beta, int depth, int height, const 
 int full_search(Position& pos, int alpha, int beta, int depth, int height, int node_type, Move* pv,
                 ThreadId thread) {
   SearchParams& params = search_params[thread];
-
-  // The horizon hands over to the quiescence search; quiet checks are
-  // generated one ply longer below PV nodes.
-  pv[0] = MOVE_NONE;
-  params.qs_check_limit = node_type == NODE_PV ? -params.qs_check_plies : 1 - params.qs_check_plies;
-  if (depth <= 0) return qsearch(pos, alpha, beta, 0, height, thread);
+  if (depth <= 0) return search_horizon(pos, alpha, beta, height, node_type, pv, thread);
+  search_node_start(params, node_type, pv);
 
   // Node bookkeeping.
   search_node_enter(thread, height);
@@ -364,15 +383,15 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
     ply.no_check[height + 1] = no_check;
     int v;
     if (node_type != NODE_PV) {
-      v = -full_search(pos, -beta, -alpha, new_depth, height + 1, node_type, child_pv, thread);
+      v = -search_child(pos, -beta, -alpha, new_depth, height + 1, node_type, child_pv, thread);
     } else if (best_value == VALUE_NONE) {
-      v = -full_search(pos, -beta, -alpha, new_depth, height + 1, NODE_PV, child_pv, thread);
+      v = -search_child(pos, -beta, -alpha, new_depth, height + 1, NODE_PV, child_pv, thread);
     } else {
-      v = -full_search(pos, -alpha - 1, -alpha, new_depth, height + 1, NODE_SCOUT, child_pv, thread);
-      if (v > alpha) v = -full_search(pos, -beta, -alpha, new_depth, height + 1, NODE_PV, child_pv, thread);
+      v = -search_child(pos, -alpha - 1, -alpha, new_depth, height + 1, NODE_SCOUT, child_pv, thread);
+      if (v > alpha) v = -search_child(pos, -beta, -alpha, new_depth, height + 1, NODE_PV, child_pv, thread);
     }
     if (reduced && v >= beta)
-      v = -full_search(pos, -beta, -alpha, new_depth + 1, height + 1, node_type, child_pv, thread);
+      v = -search_child(pos, -beta, -alpha, new_depth + 1, height + 1, node_type, child_pv, thread);
     ply.no_check[height + 1] = false;
     if (v >= beta) fail_high[slot] = true;
 
