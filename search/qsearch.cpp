@@ -36,6 +36,28 @@ inline bool on_segment(Square from, Square K, int s, Square to) {
   return to != from && delta_slider_step(K - to) == s && delta_slider_step(to - from) == s;
 }
 
+// Per square, the squares a knight jumps to and those a bishop, rook or
+// queen sees on an empty board (64-index sets, a1 = 0).
+struct CheckReach {
+  uint64_t knight[64], bishop[64], rook[64], queen[64];
+};
+
+constexpr CheckReach check_reach_build() {
+  CheckReach r{};
+  constexpr int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+  for (int sq = 0; sq < 64; sq++) {
+    for (const auto& j : jumps) {
+      const int f = sq % 8 + j[0], rk = sq / 8 + j[1];
+      if (f >= 0 && f < 8 && rk >= 0 && rk < 8) r.knight[sq] |= uint64_t{1} << (8 * rk + f);
+    }
+    for (int dir : RAYS_BISHOP) r.bishop[sq] |= RAYS.mask[dir][sq];
+    for (int dir : RAYS_ROOK) r.rook[sq] |= RAYS.mask[dir][sq];
+    r.queen[sq] = r.bishop[sq] | r.rook[sq];
+  }
+  return r;
+}
+constexpr CheckReach CHECK_REACH = check_reach_build();
+
 // A friendly piece standing alone between one of our sliders and the enemy
 // king: moving it off the line uncovers a check.
 struct Discoverer {
@@ -143,6 +165,7 @@ void gen_quiet_checks(MoveList& list, Position& pos) {
   };
   const uint64_t diagonal_checks = open_squares(k64, RAYS_BISHOP);
   const uint64_t line_checks = open_squares(k64, RAYS_ROOK);
+  const uint64_t knight_checks = CHECK_REACH.knight[k64] & ~occ;
   auto add_slider_checks = [&]<int N>(int from64, const int (&dirs)[N], uint64_t targets) {
     for (int dir : dirs) {
       const uint64_t ray = RAYS.mask[dir][from64];
@@ -159,17 +182,26 @@ void gen_quiet_checks(MoveList& list, Position& pos) {
     Piece p = pos.cells[from];
     if (is_discoverer(from)) continue;
     if (is_slider(p)) {
+      // A slider whose lines would not meet a checking square even on an
+      // empty board has no check to walk for (the common case).
       const int from64 = square_to_64[from];
-      if ((p & QUEEN_FLAGS) == QUEEN_FLAGS)
-        add_slider_checks(from64, RAYS_QUEEN, diagonal_checks | line_checks);
-      else if (p & ROOK_FLAG)
-        add_slider_checks(from64, RAYS_ROOK, line_checks);
-      else
+      if ((p & QUEEN_FLAGS) == QUEEN_FLAGS) {
+        if (CHECK_REACH.queen[from64] & (diagonal_checks | line_checks))
+          add_slider_checks(from64, RAYS_QUEEN, diagonal_checks | line_checks);
+      } else if (p & ROOK_FLAG) {
+        if (CHECK_REACH.rook[from64] & line_checks) add_slider_checks(from64, RAYS_ROOK, line_checks);
+      } else if (CHECK_REACH.bishop[from64] & diagonal_checks) {
         add_slider_checks(from64, RAYS_BISHOP, diagonal_checks);
+      }
     } else if (p & KNIGHT_FLAG) {
-      for (const int* d = piece_deltas[p]; *d; d++) {
-        Square to = from + *d;
-        if (pos.cells[to] == EMPTY && (delta_attackers(K - to) & KNIGHT_FLAG)) add_move(list, move_make(from, to));
+      // The empty squares both of its jumps and of the king's knight jumps,
+      // in the order of the knight's deltas (they ascend, as the squares do).
+      const int from64 = square_to_64[from];
+      uint64_t hits = CHECK_REACH.knight[from64] & knight_checks;
+      while (hits) {
+        const int to64 = __builtin_ctzll(hits);
+        hits &= hits - 1;
+        add_move(list, static_cast<Move>((from64 << 6) | to64));
       }
     }
   }

@@ -2,6 +2,7 @@
 // the fifty-move rule, delta pruning at null-window nodes, the plies that
 // generate quiet checks, and the quiet-check generator itself.
 #include <algorithm>
+#include <random>
 #include <set>
 
 #include "board/attack.h"
@@ -264,6 +265,38 @@ TEST_F(QsearchTest, QuietCheckGeneratorFindsEveryQuietCheck) {
     }
     EXPECT_EQ(generated, all_quiet_checks(pos)) << fen;
   }
+}
+
+// The same comparison along random play-outs, whose positions bring the
+// checking pieces, the discoverers and the king into every kind of place.
+TEST_F(QsearchTest, QuietCheckGeneratorMatchesTryingEveryMoveOnRandomPlayouts) {
+  std::mt19937 rng(2718);
+  int positions = 0, with_checks = 0;
+  for (int game = 0; game < 60; game++) {
+    Position pos;
+    board_from_fen(pos, game % 2 ? START_FEN : "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    for (int ply = 0; ply < 120; ply++) {
+      MoveList legal;
+      gen_legal(legal, pos);
+      if (legal.count == 0) break;
+      if (!attack_in_check(pos)) {
+        MoveList list;
+        list.count = 0;
+        gen_quiet_checks(list, pos);
+        std::set<std::string> generated;
+        for (int i = 0; i < list.count; i++)
+          if (move_is_legal(list.moves[i], pos)) generated.insert(SearchFixture::move_text(list.moves[i]));
+        const std::set<std::string> expected = all_quiet_checks(pos);
+        ASSERT_EQ(generated, expected) << game << " " << ply;
+        positions++;
+        with_checks += !expected.empty();
+      }
+      UndoRecord undo;
+      board_make_move(pos, legal.moves[rng() % legal.count], undo);
+    }
+  }
+  EXPECT_GT(positions, 2000);
+  EXPECT_GT(with_checks, 500);
 }
 
 }  // namespace
