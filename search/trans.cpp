@@ -45,6 +45,10 @@ uint64_t trans_pack(const TransData& d) {
          (static_cast<uint64_t>(d.hits & 0xFFFF) << 48);
 }
 
+// The data word of a cleared entry: no move, depth byte 128, date 0, no
+// bounds, value 0, no hits.
+constexpr uint64_t TRANS_CLEARED_DATA = static_cast<uint64_t>(TRANS_CLEAR_DEPTH) << 16;
+
 // ---- sizes and storage ----
 
 uint32_t trans_entries_for(int megabytes) {
@@ -119,8 +123,7 @@ void trans_clear() {
   trans.date = 0;
   trans_set_ages();
   trans.used.store(0, std::memory_order_relaxed);
-  TransData cleared{MOVE_NONE, TRANS_CLEAR_DEPTH, 0, BOUND_NONE, 0, 0};
-  uint64_t data = trans_pack(cleared);
+  const uint64_t data = TRANS_CLEARED_DATA;
   // The table's address and size are read once: the relaxed stores would
   // otherwise make the compiler reload both for every entry.
   TransEntry* entries = trans.entries;
@@ -269,11 +272,22 @@ void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
     return;
   }
 
+  // An entry still in its cleared state holds nothing, so it is filled
+  // first. By its score alone (a depth byte of 128) it would outlast every
+  // entry of the current search until it is four dates old, and the first
+  // searches after a clear would keep overwriting their own results while
+  // three quarters of the table stood empty.
   int victim = 0;
   int best_score = 0;
   TransData victim_data{};
   for (int i = 0; i < TRANS_CLUSTER; i++) {
-    TransData d = trans_unpack(cluster[i].data.load(std::memory_order_relaxed));
+    const uint64_t data = cluster[i].data.load(std::memory_order_relaxed);
+    TransData d = trans_unpack(data);
+    if (data == TRANS_CLEARED_DATA) {
+      victim = i;
+      victim_data = d;
+      break;
+    }
     int score = trans_replace_score(d);
     if (i == 0 || score > best_score) {
       victim = i;

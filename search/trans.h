@@ -20,7 +20,8 @@
 // searches ago date d was current. The replacement score of a store that
 // finds no entry of its own makes each step of age outweigh any depth, so a
 // search overwrites what older searches left before it touches its own work;
-// within one date the shallowest, least-hit entry goes first.
+// within one date the shallowest, least-hit entry goes first. An entry still
+// in its cleared state holds nothing and is filled before any other.
 //
 // Concurrency, the decision a newcomer questions: threads probe and store
 // without any lock. Each entry is two relaxed atomic 64-bit words, so every

@@ -271,8 +271,12 @@ TEST_F(TransTest, FifthPositionReplacesTheHighestScore) {
        {{1, 2, 2, 1, 0, 0}, {2, 60, 1, 3, 0, 9}, {3, 2, 2, 1, 0, 0}, {4, 2, 2, 1, 0, 0}}, 1},
       {"oldest date goes",
        {{1, 5, 1, 1, 0, 0}, {2, 5, 0, 1, 0, 0}, {3, 5, 15, 1, 0, 0}, {4, 5, 2, 1, 0, 0}}, 2},
-      {"a cleared entry outlasts a current one",
-       {{0, 128, 0, 0, 0, 0}, {2, 20, 2, 3, 0, 0}, {0, 128, 0, 0, 0, 0}, {0, 128, 0, 0, 0, 0}}, 1},
+      // An entry still in its cleared state holds nothing: it is filled
+      // before any entry of the current search, whatever its score says.
+      {"a cleared entry is filled before a current one",
+       {{0, 128, 0, 0, 0, 0}, {2, 20, 2, 3, 0, 0}, {0, 128, 0, 0, 0, 0}, {0, 128, 0, 0, 0, 0}}, 0},
+      {"the one cleared entry among current ones is filled",
+       {{1, 2, 2, 1, 0, 0}, {2, 3, 2, 1, 0, 0}, {0, 128, 0, 0, 0, 0}, {4, 2, 2, 0, 0, 0}}, 2},
       {"a cleared entry four dates old goes first",
        {{1, 20, 2, 3, 0, 0}, {2, 20, 2, 3, 0, 0}, {0, 128, 14, 0, 0, 0}, {4, 20, 2, 3, 0, 0}}, 2},
   };
