@@ -145,13 +145,15 @@ int search_root(SearchRoot& root, Position& pos, int depth, bool first_iteration
     if (search_iteration_superseded(thread)) return best;
     const int i = k < list.count ? k : deferred[k - list.count];
     const Move m = list.moves[i];
-    if (shared_depths && i > multipv_last && !root_claim_take(depth, m, params.mixed_multi, params.tactical))
-      continue;
+    // A move is put off before it is claimed, so that coming back to it
+    // claims it then (or finds it claimed by the thread that searched it).
     if (busy_on && k < list.count && i > multipv_last && deferred_count < BUSY_DEFER_MAX &&
         busy_is_marked(pos.key, m)) {
       deferred[deferred_count++] = i;
       continue;
     }
+    if (shared_depths && i > multipv_last && !root_claim_take(depth, m, params.mixed_multi, params.tactical))
+      continue;
 
     root.cur_depth.store(depth, RELAXED);
     root.cur_move = m;

@@ -137,24 +137,29 @@ TEST_F(DriverTest, RootMoveAnotherThreadSearchesWaitsForTheEndOfTheList) {
   search_to(2);
   struct Case {
     int threads;
-    int marked;  // index in the list, -1 for none
-    int last;    // index of the move searched last
+    bool joined;  // false: the thread claims the root moves it searches
+    int marked;   // index in the list, -1 for none
+    int last;     // index of the move searched last
   };
   SearchRoot& root = search_roots[0];
   const int n = root.list.count;
   ASSERT_GE(n, 3);
   const Case cases[] = {
-      {2, -1, n - 1},  // nothing marked: the list order
-      {2, 1, 1},       // the second move waits for the end
-      {2, 0, n - 1},   // the first move is searched at once
-      {1, 1, n - 1},   // one thread: no deferral
+      {2, true, -1, n - 1},  // nothing marked: the list order
+      {2, true, 1, 1},       // the second move waits for the end
+      {2, true, 0, n - 1},   // the first move is searched at once
+      {1, true, 1, n - 1},   // one thread: no deferral
+      // A thread that claims its moves claims a put-off move only when it
+      // comes back to it, and so still searches it.
+      {2, false, 1, 1},
   };
   const int depth = BUSY_MIN_DEPTH;
   for (const Case& c : cases) {
     search_to(2);
     const MoveList before = root.list;
     thread_count = c.threads;
-    root.joined = true;
+    root.joined = c.joined;
+    for (auto& claims : root_claim_count) claims.store(0);
     busy_clear();
     uint64_t mark = 0;
     if (c.marked >= 0) mark = busy_mark(root_position.key, before.moves[c.marked]);
@@ -163,7 +168,7 @@ TEST_F(DriverTest, RootMoveAnotherThreadSearchesWaitsForTheEndOfTheList) {
     thread_states[0].depth = depth;
     thread_states[0].position = root_position;
     search_root(root, thread_states[0].position, depth, false, 0);
-    EXPECT_EQ(root.cur_move, before.moves[c.last]) << "threads " << c.threads << " marked " << c.marked;
+    EXPECT_EQ(root.cur_move, before.moves[c.last]) << "threads " << c.threads << " joined " << c.joined << " marked " << c.marked;
     if (c.marked >= 0) busy_unmark(mark);
     root.joined = false;
     thread_count = 1;
