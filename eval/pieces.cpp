@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "board/geometry.h"
+#include "board/reach.h"
 #include "board/rays.h"
 #include "eval/weights.h"
 
@@ -23,16 +24,14 @@ constexpr int QUEEN_NEAR_KING = 10;
 
 constexpr Square sq(int file, int rank) { return square_make(file, rank); }
 
-// Squares an own piece may move to: with pawn holes an empty square counts
-// only when no enemy pawn attacks it (safe[] is 1 there); without, every
-// empty square counts (safe is nullptr).
-template <bool Holes>
-inline int target_value(const uint8_t* target, Piece p, const uint8_t* safe, Square x) {
-  if (Holes && p == EMPTY) return safe[x];
-  return target[p];
+// With pawn holes a square counts when it holds an enemy man, or when it is
+// empty and no enemy pawn attacks it (safe[] is 1 there).
+inline int hole_target(const uint8_t* target, Piece p, const uint8_t* safe, Square x) {
+  return p == EMPTY ? safe[x] : target[p];
 }
 
-// The delta sets, known at compile time so that the loops below unroll.
+// The delta sets of the walks with pawn holes, known at compile time so that
+// the loops below unroll.
 constexpr int MOB_KNIGHT[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
 constexpr int MOB_DIAGONALS[4] = {-17, -15, 15, 17};
 constexpr int MOB_LINES[4] = {-16, -1, 1, 16};
@@ -54,25 +53,6 @@ inline int slider_mobility_holes(const uint8_t* cells, const uint8_t* target, Sq
   return m;
 }
 
-// The squares a slider on s64 reaches along its rays, up to and including
-// each ray's first man (to the edge on an open ray), as one set: towards
-// higher squares the first man is the lowest bit of the ray's occupied
-// squares, towards lower ones the highest. No loop, so no exit to mispredict.
-template <int N>
-inline uint64_t slider_reach(uint64_t occ, int s64, const int (&rays)[N]) {
-  uint64_t reach = 0;
-#pragma GCC unroll 4
-  for (int dir : rays) {
-    const uint64_t ray = RAYS.mask[dir][s64];
-    const uint64_t hit = occ & ray;
-    if (dir >= 4)
-      reach |= ray & (hit ^ (hit - 1));
-    else
-      reach |= ray & (~uint64_t{0} << (63 - __builtin_clzll(hit | 1)));
-  }
-  return reach;
-}
-
 // The seventh rank matters while the enemy still has pawns there or its
 // king is confined to the back rank.
 bool seventh_rank_counts(const Position& pos, const PawnInfo& pawns, Colour c, Square s) {
@@ -83,8 +63,8 @@ bool seventh_rank_counts(const Position& pos, const PawnInfo& pawns, Colour c, S
 
 template <bool Holes>
 void mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int& op, int& eg, EvalTerm side[2]) {
-  // A slider counts the squares it reaches that are empty or hold an enemy
-  // man: its reach less its own side's men.
+  // A knight or slider counts the squares it reaches that are empty or hold
+  // an enemy man: its reach less its own side's men.
   uint64_t own_set[2] = {0, 0}, occ = 0;
   if (!Holes) {
     occupied_sets(pos, occ, own_set[WHITE]);
@@ -123,7 +103,7 @@ void mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawn
     for (const int* end = s + pos.type_count[INDEX_WR + c]; s < end; s++) {
       Square S = *s;
       int m = Holes ? slider_mobility_holes(cells, target, S, MOB_LINES, safe)
-                    : __builtin_popcountll(slider_reach(occ, square_to_64[S], RAYS_ROOK) & ~own_set[c]);
+                    : __builtin_popcountll(reach_rook(occ, square_to_64[S]) & ~own_set[c]);
       sop += ROOK_MOBILITY_OPENING[m];
       seg += ROOK_MOBILITY_ENDGAME[m];
       int file = square_file(S);
@@ -149,15 +129,19 @@ void mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawn
     for (const int* end = s + pos.type_count[INDEX_WB + c]; s < end; s++) {
       Square S = *s;
       int m = Holes ? slider_mobility_holes(cells, target, S, MOB_DIAGONALS, safe)
-                    : __builtin_popcountll(slider_reach(occ, square_to_64[S], RAYS_BISHOP) & ~own_set[c]);
+                    : __builtin_popcountll(reach_bishop(occ, square_to_64[S]) & ~own_set[c]);
       sop += BISHOP_MOBILITY[m];
       seg += BISHOP_MOBILITY[m];
     }
     for (const int* end = s + pos.type_count[INDEX_WN + c]; s < end; s++) {
       Square S = *s;
       int m = 0;
+      if (Holes) {
 #pragma GCC unroll 8
-      for (int d : MOB_KNIGHT) m += target_value<Holes>(target, cells[S + d], safe, S + d);
+        for (int d : MOB_KNIGHT) m += hole_target(target, cells[S + d], safe, S + d);
+      } else {
+        m = __builtin_popcountll(reach_knight(square_to_64[S]) & ~own_set[c]);
+      }
       sop += KNIGHT_MOBILITY[m];
       seg += KNIGHT_MOBILITY[m];
       if (!Holes || safe[S]) {

@@ -251,8 +251,8 @@ TEST_F(EvalTest, KingAttackMatchesTheSquareBySquareWalks) {
 }
 
 // Without pawns every square is safe, so mobility with pawn holes (which
-// walks each ray square by square) and plain mobility (which counts a
-// slider's squares from occupancy sets) must agree exactly.
+// walks each ray and jump square by square) and plain mobility (which counts
+// a piece's squares from occupancy sets) must agree exactly.
 TEST_F(EvalTest, MobilityFromOccupancySetsMatchesTheWalks) {
   auto bare = std::make_unique<Position>();
   int n = 0;
