@@ -42,9 +42,6 @@ static_assert(ZONE_QUEEN < 256 && ZONE_KNIGHT != ZONE_BISHOP && ZONE_BISHOP != Z
 uint8_t zone_reach[239];
 ZoneRay zone_rays[3][239][3];  // bishop, rook, queen
 
-// Slider class (bishop 0, rook 1, queen 2) of a zone bit.
-inline int zone_slider(unsigned bit) { return bit == ZONE_BISHOP ? 0 : bit == ZONE_ROOK ? 1 : 2; }
-
 // Does the slider on s reach the king's zone along one of its rays?
 bool slider_reaches_zone(const Position& pos, Square s, const ZoneRay* ray) {
   for (; ray->step; ray++) {
@@ -56,30 +53,52 @@ bool slider_reaches_zone(const Position& pos, Square s, const ZoneRay* ray) {
   return false;
 }
 
+struct AttackSums {
+  int n_half = 0, w_half = 0, n_att = 0, w_att = 0;
+};
+
+// One run of the attacker's piece list, all of one kind (Slider: bishop 0,
+// rook 1, queen 2, or -1 for knights), so the kind's weight and zone bit are
+// known and no man's code is read. A man in the defender's half is one whose
+// cell has bit 7 (ranks 5 to 8) for a White attacker, clear for a Black one.
+template <int Slider>
+inline const int* attack_run(const Position& pos, const int* s, int count, Colour o, Square king, int weight,
+                             AttackSums& sums) {
+  constexpr unsigned bit = Slider < 0 ? ZONE_KNIGHT : Slider == 0 ? ZONE_BISHOP : Slider == 1 ? ZONE_ROOK : ZONE_QUEEN;
+  for (const int* end = s + count; s < end; s++) {
+    Square sq = *s;
+    int half = ((sq >> 7) & 1) ^ o;
+    sums.n_half += half;
+    sums.w_half += half * weight;
+    int d = king - sq + DELTA_OFFSET;
+    if (Slider < 0) {
+      int reach = (zone_reach[d] & bit) != 0;
+      sums.n_att += reach;
+      sums.w_att += reach * weight;
+    } else if ((zone_reach[d] & bit) && slider_reaches_zone(pos, sq, zone_rays[Slider][d])) {
+      sums.n_att++;
+      sums.w_att += weight;
+    }
+  }
+  return s;
+}
+
 int king_attack_penalty(const Position& pos, Colour c) {
   Colour o = c ^ 1;
   Square king = pos.piece_list[c][0];
-  int n_half = 0, w_half = 0, n_att = 0, w_att = 0;
-  for (const int* s = pos.piece_list[o] + 1; *s; s++) {
-    Square sq = *s;
-    Piece p = pos.cells[sq];
-    int weight = king_attack_weight[p];
-    if (square_relative_rank(sq, o) >= RANK_5) {  // in the defender's half
-      n_half++;
-      w_half += weight;
-    }
-    unsigned bit = (1u << (p >> 4)) & zone_reach[king - sq + DELTA_OFFSET];
-    if (bit == 0) continue;
-    if (bit == ZONE_KNIGHT || slider_reaches_zone(pos, sq, zone_rays[zone_slider(bit)][king - sq + DELTA_OFFSET])) {
-      n_att++;
-      w_att += weight;
-    }
-  }
+  // The attacker's list holds its king, then its queens, rooks, bishops and
+  // knights in runs whose lengths are the piece counts.
+  AttackSums sums;
+  const int* s = pos.piece_list[o] + 1;
+  s = attack_run<2>(pos, s, pos.type_count[INDEX_WQ + o], o, king, king_attack_weight[WHITE_QUEEN], sums);
+  s = attack_run<1>(pos, s, pos.type_count[INDEX_WR + o], o, king, king_attack_weight[WHITE_ROOK], sums);
+  s = attack_run<0>(pos, s, pos.type_count[INDEX_WB + o], o, king, king_attack_weight[WHITE_BISHOP], sums);
+  attack_run<-1>(pos, s, pos.type_count[INDEX_WN + o], o, king, king_attack_weight[WHITE_KNIGHT], sums);
   // Many promoted pieces could exceed the curves; the curves end flat.
-  if (w_half > 31) w_half = 31;
-  int penalty = KING_ATTACK_SUM_CURVE[w_half] * KING_ATTACK_COUNT_CURVE[n_half] / 256;
-  if (n_att >= 2) {
-    int part = w_att * 20 * KING_ATTACK_SCALE[n_att] / 256;
+  int w_half = sums.w_half > 31 ? 31 : sums.w_half;
+  int penalty = KING_ATTACK_SUM_CURVE[w_half] * KING_ATTACK_COUNT_CURVE[sums.n_half] / 256;
+  if (sums.n_att >= 2) {
+    int part = sums.w_att * 20 * KING_ATTACK_SCALE[sums.n_att] / 256;
     if (weight_king_attack != 256) part = part * weight_king_attack / 256;
     penalty += part;
   }
