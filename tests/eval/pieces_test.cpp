@@ -250,6 +250,69 @@ TEST_F(EvalTest, KingAttackMatchesTheSquareBySquareWalks) {
   EXPECT_GT(attacked, 100);  // the play-outs reach attacked kings
 }
 
+// The same on sparse random boards whose defending king stands mostly on an
+// edge or in a corner: there the zone reaches past the board, and a walk
+// that crosses a whole ray ends on a cell beside the board, which counts
+// for a queen within two squares of the king and for the others within one.
+// The attacker has a queen and one to four more pieces, the defender its
+// king and a few pawns; the defender is to move, so its king may stand in
+// check.
+TEST_F(EvalTest, KingAttackMatchesTheWalksWithTheKingOnTheEdge) {
+  std::mt19937 rng(20261222);
+  auto pos = std::make_unique<Position>();
+  int attacked = 0;
+  for (int i = 0; i < 6000; i++) {
+    Colour c = i & 1, o = c ^ 1;  // c defends
+    board_from_fen(*pos, c == WHITE ? "7k/8/8/8/8/8/8/K7 w - - 0 1" : "7k/8/8/8/8/8/8/K7 b - - 0 1");
+    for (int s64 = 0; s64 < 64; s64++) pos->cells[square_from_64[s64]] = EMPTY;
+    bool taken[64] = {};
+    auto place = [&](int s64, Piece p) {
+      taken[s64] = true;
+      pos->cells[square_from_64[s64]] = static_cast<uint8_t>(p);
+    };
+    auto free_square = [&](int lo, int hi) {
+      int s64;
+      do s64 = lo + static_cast<int>(rng() % (hi - lo)); while (taken[s64]);
+      return s64;
+    };
+    // The king on an edge (three times in four), else anywhere.
+    int k = free_square(0, 64);
+    if (rng() % 4 != 0) {
+      int along = static_cast<int>(rng() % 8), edge = static_cast<int>(rng() % 4);
+      k = edge == 0 ? along : edge == 1 ? 56 + along : edge == 2 ? 8 * along : 8 * along + 7;
+    }
+    place(k, KING_FLAG | (c + 1));
+    // The enemy king apart from it.
+    int ek;
+    do ek = free_square(0, 64); while (std::abs(ek % 8 - k % 8) <= 1 && std::abs(ek / 8 - k / 8) <= 1);
+    place(ek, KING_FLAG | (o + 1));
+    const Piece kinds[4] = {WHITE_QUEEN, WHITE_ROOK, WHITE_BISHOP, WHITE_KNIGHT};
+    place(free_square(0, 64), WHITE_QUEEN - WHITE + o);
+    for (int extra = 1 + static_cast<int>(rng() % 4); extra > 0; extra--)
+      place(free_square(0, 64), kinds[rng() % 4] - WHITE + o);
+    // The defender's pawns on ranks 2 to 7, none attacking the enemy king.
+    for (int pawns = static_cast<int>(rng() % 4); pawns > 0; pawns--) {
+      int p = free_square(8, 56);
+      int front = p + (c == WHITE ? 8 : -8);
+      if ((p % 8 > 0 && front - 1 == ek) || (p % 8 < 7 && front + 1 == ek)) continue;
+      place(p, PAWN_OF[c]);
+    }
+    ASSERT_TRUE(board_init_list(*pos));
+    MaterialInfo mat;
+    material_compute(mat, *pos);
+    ASSERT_TRUE(mat.cflags[c] & CF_KING_DANGER);
+    EvalTerm side[2];
+    int op = 0;
+    eval_king_attack(*pos, mat, op, side);
+    char fen[128];
+    board_to_fen(*pos, fen, sizeof fen);
+    int expected = king_attack_by_walks(*pos, c);
+    ASSERT_EQ(-side[c].op, expected) << fen;
+    attacked += expected > 0;
+  }
+  EXPECT_GT(attacked, 1000);
+}
+
 // Without pawns every square is safe, so mobility with pawn holes (which
 // walks each ray and jump square by square) and plain mobility (which counts
 // a piece's squares from occupancy sets) must agree exactly.
