@@ -177,7 +177,7 @@ bool code_rule(const Position& pos, int code) {
 
 }  // namespace
 
-void eval_endgame_draws(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int mul[2]) {
+void eval_endgame_draw_rules(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int mul[2]) {
   for (Colour c = WHITE; c <= BLACK; c++) {
     int single = pawns.single_pawn[c];
     if (single == 0 && !(mat.cflags[c] & CF_KNIGHT_PAWN)) continue;

@@ -20,5 +20,15 @@
 #include "eval/material.h"
 #include "eval/pawn.h"
 
-// Lowers mul[WHITE] and mul[BLACK] where a rule applies.
-void eval_endgame_draws(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int mul[2]);
+// The rules themselves; only eval_endgame_draws calls them.
+void eval_endgame_draw_rules(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int mul[2]);
+
+// Lowers mul[WHITE] and mul[BLACK] where a rule applies. Nearly every
+// position the search scores has pawns on more than one file (or none) and
+// no endgame code, and then no rule can apply; that test is inline.
+inline void eval_endgame_draws(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int mul[2]) {
+  if ((pawns.single_pawn[WHITE] | pawns.single_pawn[BLACK]) == 0 &&
+      ((mat.cflags[WHITE] | mat.cflags[BLACK]) & CF_KNIGHT_PAWN) == 0 && mat.recog == RECOG_NONE)
+    return;
+  eval_endgame_draw_rules(pos, mat, pawns, mul);
+}
