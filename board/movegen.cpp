@@ -177,20 +177,30 @@ void gen_captures(MoveList& list, const Position& pos) {
   // (an edge cell never holds an enemy man, so nothing off the board is
   // kept); on it each is four promotions, followed by the push's four.
   // Most nodes have no pawn that takes or promotes; the sets show it at once
-  // and the walk over the pawns is skipped.
+  // and the pawns are skipped. Otherwise only the pawns that take or
+  // promote are visited (seldom more than two of eight), still in list
+  // order: each marks its list slot in a mask, which is then read from the
+  // lowest slot up.
   constexpr uint64_t FILE_A_SET = 0x0101010101010101, FILE_H_SET = FILE_A_SET << 7;
   const uint64_t takers =
       us == WHITE ? ((them >> 7) & ~FILE_A_SET) | ((them >> 9) & ~FILE_H_SET) | (uint64_t{0xFF} << 48)
                   : ((them << 9) & ~FILE_A_SET) | ((them << 7) & ~FILE_H_SET) | (uint64_t{0xFF} << 8);
-  if ((pawns & takers) == 0) {
+  uint64_t movers = pawns & takers;
+  if (movers == 0) {
     list.count = static_cast<int>(out - list.moves);
     return;
   }
+  unsigned slots = 0;
+  do {
+    slots |= 1u << pos.list_index[square_from_64[__builtin_ctzll(movers)]];
+    movers &= movers - 1;
+  } while (movers);
   const int fwd = PAWN_FORWARD[us];
   const int left64 = us == WHITE ? 7 : -9;
-  for (const int* s = pos.pawn_list[us]; *s; s++) {
+  const int* pawn_list = pos.pawn_list[us];
+  for (; slots; slots &= slots - 1) {
     if (out > guard) break;
-    const Square from = *s;
+    const Square from = pawn_list[__builtin_ctz(slots)];
     const Square ahead = from + fwd;
     if (square_relative_rank(from, us) != RANK_7) {
       const int code = (square_to_64[from] << 6) + square_to_64[from] + left64;
