@@ -11,6 +11,7 @@ int delta_slider_step_table[239];
 int delta_step_table[239];
 int delta_attackers_table[239];
 int direction_movers_table[35];
+WalkOffsets walk_offsets_table[239];
 int piece_attack_class[256];
 int king_zone_offsets_table[4][239][4];
 
@@ -64,6 +65,7 @@ void attack_init() {
   std::memset(delta_step_table, 0, sizeof delta_step_table);
   std::memset(delta_attackers_table, 0, sizeof delta_attackers_table);
   std::memset(direction_movers_table, 0, sizeof direction_movers_table);
+  std::memset(walk_offsets_table, 0, sizeof walk_offsets_table);
   for (int i = 0; QUEEN_DELTAS[i]; i++) {
     int s = QUEEN_DELTAS[i];
     bool diagonal = s == -17 || s == -15 || s == 15 || s == 17;
@@ -74,6 +76,11 @@ void attack_init() {
       delta_slider_step_table[d] = s;
       delta_step_table[d] = s;
       delta_attackers_table[d] |= movers;
+      if (k > 1) {
+        WalkOffsets& w = walk_offsets_table[d];
+        for (int j = 0; j < 6; j++) w.offset[j] = static_cast<int8_t>(s * (j + 1 < k - 1 ? j + 1 : k - 1));
+        w.keep = 0xFF;
+      }
     }
     delta_attackers_table[s + DELTA_OFFSET] |= KING_FLAG;
   }

@@ -16,6 +16,16 @@ extern int delta_slider_step_table[239];
 extern int delta_step_table[239];
 extern int delta_attackers_table[239];
 extern int direction_movers_table[35];
+// Per difference b - a of two squares on one line, the offsets from a of the
+// squares between them for attack_walk: the k-th of six is the k-th square
+// between, or the last one when there are fewer; keep is 0xFF when there is
+// at least one square between and 0 otherwise (then the offsets are 0).
+struct WalkOffsets {
+  int8_t offset[6];
+  uint8_t keep;
+  uint8_t unused;
+};
+extern WalkOffsets walk_offsets_table[239];
 
 inline int delta_slider_step(int d) { return delta_slider_step_table[d + DELTA_OFFSET]; }
 inline int delta_step(int d) { return delta_step_table[d + DELTA_OFFSET]; }
@@ -41,12 +51,19 @@ void attack_init();
 
 // Does the walk from a towards b with step s reach b over empty squares only?
 // Without a step there is no walk (the delta tables give 0 for squares on no
-// common line); the EDGE border stops every other walk that misses b.
+// common line); otherwise s is the step the delta tables give for b - a.
+//
+// A loop over the squares between would end after a number of steps the
+// processor cannot foresee, and the mispredicted exit costs more than the
+// reads: the six reads a line can need are made from a table of offsets
+// instead, with no branch on the distance.
 inline bool attack_walk(const Position& pos, Square a, Square b, int s) {
   if (s == 0) return false;
-  for (Square x = a + s; x != b; x += s)
-    if (pos.cells[x] != EMPTY) return false;
-  return true;
+  const WalkOffsets& w = walk_offsets_table[b - a + DELTA_OFFSET];
+  const uint8_t* from = pos.cells + a;
+  const unsigned seen = from[w.offset[0]] | from[w.offset[1]] | from[w.offset[2]] | from[w.offset[3]] |
+                        from[w.offset[4]] | from[w.offset[5]];
+  return (seen & w.keep) == 0;
 }
 
 bool attack_is_attacked(const Position& pos, Square sq, Colour c);

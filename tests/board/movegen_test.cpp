@@ -160,6 +160,19 @@ TEST(MoveGen, GeneratorsAgreeOverRandomPlayouts) {
             ASSERT_EQ(piece_kind[pos->cells[*s]], kind) << game << " " << ply;
         ASSERT_EQ(*s, 0) << game << " " << ply;
       }
+      // attack_walk reads the squares between from a table of offsets: it
+      // must agree with walking them one by one, for every pair of squares.
+      if (ply % 8 == 0) {
+        for (int a64 = 0; a64 < 64; a64++)
+          for (int b64 = 0; b64 < 64; b64++) {
+            const Square a = square_from_64[a64], b = square_from_64[b64];
+            if (a == b) continue;
+            const int s = delta_step(b - a);
+            bool clear = s != 0;
+            for (Square x = a + s; clear && x != b; x += s) clear = pos->cells[x] == EMPTY;
+            ASSERT_EQ(attack_walk(*pos, a, b, s), clear) << game << " " << ply << " " << a << " " << b;
+          }
+      }
       MoveList all;
       gen_all(all, *pos);
       std::multiset<Move> all_set(all.moves, all.moves + all.count);
