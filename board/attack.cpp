@@ -176,13 +176,11 @@ bool move_gives_check(Position& pos, Move m) {
   }
   int p = pos.cells[f];
   int dt = K - t;
-  if (piece_is_pawn(p)) {
-    // A pawn attacks forward-diagonally only; delta_attackers carries the
-    // colour's own pawn flag.
-    if ((delta_attackers(dt) & p & PAWN_FLAGS)) return true;
-  } else if ((delta_attackers(dt) & p) && attack_walk(pos, t, K, delta_step(dt))) {
-    return true;
-  }
+  // A direct check. A pawn's code meets the table only in its colour's pawn
+  // flag (it attacks forward-diagonally only), and the walk of a pawn's,
+  // knight's or king's difference has no square between, so one test
+  // serves every kind of piece.
+  if ((delta_attackers(dt) & p) && attack_walk(pos, t, K, delta_step(dt))) return true;
   int s = delta_slider_step(K - f);
   if (s != 0 && attack_walk(pos, f, K, s)) {
     Square b = f - s;
