@@ -340,19 +340,35 @@ bool gen_evasions(MoveList& list, const Position& pos, const Checkers& checkers,
 
   // 1. King steps, except straight away from a sliding checker: the king's
   // own body would otherwise hide that checker's attack on the square.
-  for (const int* d = QUEEN_DELTAS; *d; d++) {
-    if (*d == -checkers.steps[0] && checkers.steps[0] != 0) continue;
-    if (checkers.count > 1 && *d == -checkers.steps[1] && checkers.steps[1] != 0) continue;
-    Square to = K + *d;
-    int target = pos.cells[to];
-    if (target == EDGE || (target & us_flag)) continue;
-    if (legal && attack_is_attacked(pos, to, them)) continue;
-    // With three or more checkers (only a set-up position has them) a
-    // third line may run through the king's square, which neither the step
-    // test above nor the attack test on the current board can see: play the
-    // step out instead.
-    if (checkers.count > 2 && !king_step_is_safe(const_cast<Position&>(pos), K, to)) continue;
-    EMIT(move_make(K, to));
+  // Without the attack tests (and with at most two checkers) each step is
+  // written and kept by advancing the pointer: which of the eight are open
+  // is not foreseeable.
+  if (!legal && !probe && checkers.count <= 2) {
+    const int away0 = -checkers.steps[0], away1 = checkers.count > 1 ? -checkers.steps[1] : 0;
+    const int from_code = square_to_64[K] << 6;
+    Move* out = list.moves;
+#pragma GCC unroll 8
+    for (int d : GEN_QUEEN) {
+      const int target = pos.cells[K + d];
+      *out = static_cast<Move>(from_code | square_to_64[K + d]);
+      out += (d != away0) & (d != away1) & (target != EDGE) & ((target & us_flag) == 0);
+    }
+    list.count = static_cast<int>(out - list.moves);
+  } else {
+    for (const int* d = QUEEN_DELTAS; *d; d++) {
+      if (*d == -checkers.steps[0] && checkers.steps[0] != 0) continue;
+      if (checkers.count > 1 && *d == -checkers.steps[1] && checkers.steps[1] != 0) continue;
+      Square to = K + *d;
+      int target = pos.cells[to];
+      if (target == EDGE || (target & us_flag)) continue;
+      if (legal && attack_is_attacked(pos, to, them)) continue;
+      // With three or more checkers (only a set-up position has them) a
+      // third line may run through the king's square, which neither the step
+      // test above nor the attack test on the current board can see: play the
+      // step out instead.
+      if (checkers.count > 2 && !king_step_is_safe(const_cast<Position&>(pos), K, to)) continue;
+      EMIT(move_make(K, to));
+    }
   }
   // 2. Only the king can answer a double check.
   if (checkers.count >= 2) return false;

@@ -221,6 +221,16 @@ TEST(MoveGen, GeneratorsAgreeOverRandomPlayouts) {
       MoveList legal;
       gen_legal(legal, *pos);
       EXPECT_EQ(std::set<Move>(legal.moves, legal.moves + legal.count), by_make);
+      if (ch.count > 0) {
+        // The pseudo-legal evasions, once the illegal ones are dropped, are
+        // the legal evasions in the same order.
+        MoveList pseudo;
+        gen_evasions(pseudo, *pos, ch, false, false);
+        std::vector<Move> kept;
+        for (int i = 0; i < pseudo.count; i++)
+          if (move_is_legal(pseudo.moves[i], *pos)) kept.push_back(pseudo.moves[i]);
+        EXPECT_EQ(kept, std::vector<Move>(legal.moves, legal.moves + legal.count)) << game << " " << ply;
+      }
       EXPECT_EQ(gen_legal_count(*pos), legal.count);
       if (legal.count == 0) break;
       UndoRecord u;
