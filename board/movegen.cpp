@@ -156,21 +156,21 @@ void gen_captures(MoveList& list, const Position& pos) {
   const uint64_t them = us == WHITE ? occ & ~white : white;
   Move* out = list.moves + list.count;
   Move* guard = list.moves + LIST_GUARD;
-  for (const int* s = pos.piece_list[us]; *s; s++) {
-    if (out > guard) break;
-    const Square from = *s;
-    const int from64 = square_to_64[from];
-    const Piece p = cells[from];
-    if (p & KNIGHT_FLAG)
-      out = gen_step_captures(out, from64, STEP_SETS.knight[from64] & them);
-    else if (p & KING_FLAG)
-      out = gen_step_captures(out, from64, STEP_SETS.king[from64] & them);
-    else if ((p & QUEEN_FLAGS) == QUEEN_FLAGS)
-      out = gen_ray_captures(out, from64, occ, them, RAYS_QUEEN);
-    else if (p & ROOK_FLAG)
-      out = gen_ray_captures(out, from64, occ, them, RAYS_ROOK);
-    else
-      out = gen_ray_captures(out, from64, occ, them, RAYS_BISHOP);
+  // One loop per run of a kind in the piece list.
+  const int* s = pos.piece_list[us];
+  const PieceRuns runs = gen_piece_runs(pos, us);
+  for (; s < runs.kings_end && out <= guard; s++) {
+    const int from64 = square_to_64[*s];
+    out = gen_step_captures(out, from64, STEP_SETS.king[from64] & them);
+  }
+  for (; s < runs.queens_end && out <= guard; s++)
+    out = gen_ray_captures(out, square_to_64[*s], occ, them, RAYS_QUEEN);
+  for (; s < runs.rooks_end && out <= guard; s++) out = gen_ray_captures(out, square_to_64[*s], occ, them, RAYS_ROOK);
+  for (; s < runs.bishops_end && out <= guard; s++)
+    out = gen_ray_captures(out, square_to_64[*s], occ, them, RAYS_BISHOP);
+  for (; s < runs.knights_end && out <= guard; s++) {
+    const int from64 = square_to_64[*s];
+    out = gen_step_captures(out, from64, STEP_SETS.knight[from64] & them);
   }
   // The pawns in list order, each with its left capture, then its right one.
   // Off the seventh rank both are written and kept by advancing the pointer

@@ -13,6 +13,28 @@
 #include "board/attack.h"
 #include "board/move.h"
 
+// A colour's piece list holds the kinds in runs, king, queens, rooks,
+// bishops, knights (make and unmake keep it so), each as long as its type
+// count: a generator gives each run its own loop instead of asking every
+// piece for its kind. Each field is the end of one run.
+struct PieceRuns {
+  const int* kings_end;
+  const int* queens_end;
+  const int* rooks_end;
+  const int* bishops_end;
+  const int* knights_end;
+};
+
+inline PieceRuns gen_piece_runs(const Position& pos, Colour c) {
+  PieceRuns r;
+  r.kings_end = pos.piece_list[c] + pos.type_count[INDEX_WK + c];
+  r.queens_end = r.kings_end + pos.type_count[INDEX_WQ + c];
+  r.rooks_end = r.queens_end + pos.type_count[INDEX_WR + c];
+  r.bishops_end = r.rooks_end + pos.type_count[INDEX_WB + c];
+  r.knights_end = r.bishops_end + pos.type_count[INDEX_WN + c];
+  return r;
+}
+
 struct MoveList {
   int count;
   Move moves[MOVE_LIST_SIZE];

@@ -150,6 +150,16 @@ TEST(MoveGen, GeneratorsAgreeOverRandomPlayouts) {
   for (int game = 0; game < 60; game++) {
     board_from_fen(*pos, START_FEN);
     for (int ply = 0; ply < 160; ply++) {
+      // The generators read each piece list as runs of one kind (king,
+      // queens, rooks, bishops, knights) as long as the type counts; make
+      // and unmake, promotions included, must keep it so.
+      for (Colour c : {WHITE, BLACK}) {
+        const int* s = pos->piece_list[c];
+        for (int kind : {KIND_KING, KIND_QUEEN, KIND_ROOK, KIND_BISHOP, KIND_KNIGHT})
+          for (int n = pos->type_count[2 * kind + c]; n > 0; n--, s++)
+            ASSERT_EQ(piece_kind[pos->cells[*s]], kind) << game << " " << ply;
+        ASSERT_EQ(*s, 0) << game << " " << ply;
+      }
       // attack_walk reads the squares between from a table of offsets: it
       // must agree with walking them one by one, for every pair of squares.
       if (ply % 8 == 0) {
