@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,6 +18,7 @@ TransTable trans;
 // searching with this one, so a probe never meets a null table.
 constexpr uint32_t TRANS_FALLBACK_POWER = 1024;
 alignas(64) static TransEntry trans_fallback_entries[TRANS_FALLBACK_POWER + TRANS_CLUSTER - 1];
+static uint8_t trans_fallback_written[TRANS_FALLBACK_POWER / TRANS_MAP_SPAN + 8];
 
 // Halving the request stops here; below it the built-in table takes over.
 constexpr int TRANS_SMALLEST_MB = 1;
@@ -49,6 +51,11 @@ uint64_t trans_pack(const TransData& d) {
 // bounds, value 0, no hits.
 constexpr uint64_t TRANS_CLEARED_DATA = static_cast<uint64_t>(TRANS_CLEAR_DEPTH) << 16;
 
+// Bytes of the map of written entries of a table of size entries: one per
+// span (the last one holds only the spare entries), rounded up to whole
+// 64-bit words; the padding is never marked.
+static inline uint32_t trans_map_bytes(uint32_t size) { return ((size + TRANS_MAP_SPAN - 1) / TRANS_MAP_SPAN + 7) & ~7u; }
+
 // ---- sizes and storage ----
 
 uint32_t trans_entries_for(int megabytes) {
@@ -59,6 +66,8 @@ uint32_t trans_entries_for(int megabytes) {
   uint64_t entries = power * MEGABYTE / sizeof(TransEntry);
   return static_cast<uint32_t>(entries + TRANS_CLUSTER - 1);
 }
+
+static void trans_clear_all();
 
 static void trans_set_ages() {
   for (int d = 0; d < TRANS_DATES; d++) trans.age[d] = (trans.date - d + TRANS_DATES) % TRANS_DATES;
@@ -75,6 +84,7 @@ void trans_free() {
   std::free(trans.block);
   trans.block = nullptr;
   trans.entries = nullptr;
+  trans.written = nullptr;
   trans.fallback = false;
   trans.size = 0;
   trans.mask = 0;
@@ -92,19 +102,25 @@ void trans_alloc(int megabytes) {
     // Spare bytes let the entries start on a large-page boundary (and so on
     // a cache-line boundary), so the system can back the table with large
     // pages and its first clear does not fault in every 4 KB page.
+    // The map of written entries follows the entries on the same large
+    // pages (each table store also writes the map, so its pages are as hot
+    // as the table's).
     size_t bytes = (count + TRANS_CLUSTER - 1) * sizeof(TransEntry);
-    void* block = my_malloc(bytes + PLATFORM_LARGE_PAGE);
+    size_t map_bytes = trans_map_bytes(static_cast<uint32_t>(count + TRANS_CLUSTER - 1));
+    size_t large_bytes = (bytes + map_bytes + PLATFORM_LARGE_PAGE - 1) & ~(PLATFORM_LARGE_PAGE - 1);
+    void* block = my_malloc(large_bytes + PLATFORM_LARGE_PAGE);
     if (block != nullptr) {
       uintptr_t aligned = (reinterpret_cast<uintptr_t>(block) + PLATFORM_LARGE_PAGE - 1) &
                           ~static_cast<uintptr_t>(PLATFORM_LARGE_PAGE - 1);
-      platform_advise_large_pages(reinterpret_cast<void*>(aligned), bytes);
+      platform_advise_large_pages(reinterpret_cast<void*>(aligned), large_bytes);
       trans.block = block;
       trans.entries = reinterpret_cast<TransEntry*>(aligned);
+      trans.written = reinterpret_cast<uint8_t*>(aligned + bytes);
       trans.size = static_cast<uint32_t>(count + TRANS_CLUSTER - 1);
       trans.mask = static_cast<uint32_t>(count - 1);
       if (mb != megabytes) print_error("trans_alloc(): using a table of %d MB\n", static_cast<int>(power));
       TW_STATS_DO(stats_table_resize(trans.size));
-      trans_clear();
+      trans_clear_all();
       return;
     }
     print_error("trans_alloc(): cannot allocate a table of %d MB\n", static_cast<int>(power));
@@ -112,33 +128,73 @@ void trans_alloc(int megabytes) {
   print_error("trans_alloc(): using the built-in table of %d KB\n",
               static_cast<int>(TRANS_FALLBACK_POWER * sizeof(TransEntry) / 1024));
   trans.entries = trans_fallback_entries;
+  trans.written = trans_fallback_written;
   trans.fallback = true;
   trans.size = TRANS_FALLBACK_POWER + TRANS_CLUSTER - 1;
   trans.mask = TRANS_FALLBACK_POWER - 1;
   TW_STATS_DO(stats_table_resize(trans.size));
-  trans_clear();
+  trans_clear_all();
 }
 
-void trans_clear() {
+static void trans_reset_state() {
   trans.date = 0;
   trans_set_ages();
   trans.used.store(0, std::memory_order_relaxed);
-  const uint64_t data = TRANS_CLEARED_DATA;
+}
+
+// A cleared entry is the data word twice (the key word is 0 XOR data).
+// Streaming stores write whole cache lines without first reading them in,
+// which halves the memory traffic of a clear; no search runs meanwhile, and
+// the fence makes the stores visible before any thread starts probing.
+static inline void trans_clear_entries(TransEntry* first, uint32_t count) {
+#if defined(__SSE2__)
+  const __m128i cleared_entry = _mm_set1_epi64x(static_cast<long long>(TRANS_CLEARED_DATA));
+  for (uint32_t i = 0; i < count; i++) _mm_stream_si128(reinterpret_cast<__m128i*>(&first[i]), cleared_entry);
+#else
+  for (uint32_t i = 0; i < count; i++) {
+    first[i].key.store(0 ^ TRANS_CLEARED_DATA, std::memory_order_relaxed);
+    first[i].data.store(TRANS_CLEARED_DATA, std::memory_order_relaxed);
+  }
+#endif
+}
+
+static inline void trans_clear_fence() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
+}
+
+// The whole table, whatever it holds (a new block holds anything).
+static void trans_clear_all() {
+  trans_reset_state();
   // The table's address and size are read once: the relaxed stores would
   // otherwise make the compiler reload both for every entry.
   TransEntry* entries = trans.entries;
-  uint32_t size = trans.size;
-#if defined(__SSE2__)
-  // A cleared entry is the data word twice (the key word is 0 XOR data).
-  // Streaming stores write whole cache lines without first reading them in,
-  // which halves the memory traffic of a clear; no search runs meanwhile, and
-  // the fence makes the stores visible before any thread starts probing.
-  const __m128i cleared_entry = _mm_set1_epi64x(static_cast<long long>(data));
-  for (uint32_t i = 0; i < size; i++) _mm_stream_si128(reinterpret_cast<__m128i*>(&entries[i]), cleared_entry);
-  _mm_sfence();
-#else
-  for (uint32_t i = 0; i < size; i++) trans_entry_write(entries[i], 0, data);
-#endif
+  const uint32_t size = trans.size;
+  trans_clear_entries(entries, size);
+  trans_clear_fence();
+  if (trans.written != nullptr) std::memset(trans.written, 0, trans_map_bytes(size));
+}
+
+void trans_clear() {
+  trans_reset_state();
+  TransEntry* entries = trans.entries;
+  const uint32_t size = trans.size;
+  uint8_t* written = trans.written;
+  const uint32_t map_bytes = trans_map_bytes(size);
+  // The map is read eight spans at a time: most words are zero.
+  for (uint32_t c = 0; c < map_bytes; c += 8) {
+    uint64_t word;
+    std::memcpy(&word, written + c, sizeof word);
+    if (word == 0) continue;
+    std::memset(written + c, 0, sizeof word);
+    for (; word != 0; word &= word - 1) {
+      const uint32_t first = (c + static_cast<uint32_t>(__builtin_ctzll(word)) / 8) * TRANS_MAP_SPAN;
+      // The last span holds only the three spare entries.
+      trans_clear_entries(entries + first, size - first < TRANS_MAP_SPAN ? size - first : TRANS_MAP_SPAN);
+    }
+  }
+  trans_clear_fence();
 }
 
 void trans_inc_date() {

@@ -42,6 +42,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "board/types.h"
@@ -51,6 +52,10 @@ constexpr int TRANS_DATES = 16;
 constexpr int TRANS_MIN_MB = 16;    // smaller "Hash" values give this size
 constexpr int TRANS_MAX_MB = 4096;  // larger "Hash" values give this size
 constexpr int TRANS_CLEAR_DEPTH = 128;  // depth byte of a cleared entry
+// Entries per byte of the map of written entries: four clusters, 256 bytes
+// of table. A finer map would cost the stores more cache misses than it
+// saves the clear.
+constexpr int TRANS_MAP_SPAN = 16;
 
 struct TransEntry {
   std::atomic<uint64_t> key;   // bytes 0-7: position key XOR data
@@ -61,11 +66,6 @@ static_assert(sizeof(TransEntry) == 16, "a table entry is 16 bytes");
 // The key an entry holds, from its two words as they are now.
 inline HashKey trans_entry_key(const TransEntry& e) {
   return e.key.load(std::memory_order_relaxed) ^ e.data.load(std::memory_order_relaxed);
-}
-// Writes an entry for key with the given data word.
-inline void trans_entry_write(TransEntry& e, HashKey key, uint64_t data) {
-  e.key.store(key ^ data, std::memory_order_relaxed);
-  e.data.store(data, std::memory_order_relaxed);
 }
 
 // The unpacked data word of an entry.
@@ -86,12 +86,29 @@ struct TransTable {
   int age[TRANS_DATES]; // age[d] = (date - d) mod 16
   void* block;          // what was allocated (entries is block rounded up to a large page)
   bool fallback;        // entries is the small built-in table
+  // One byte per TRANS_MAP_SPAN entries (rounded up to whole 64-bit words):
+  // 1 when one of them was written since the table was last cleared, else
+  // 0. Bench and ucinewgame clear the table before searches that fill only a
+  // few per cent of it, so a clear that rewrites just the marked spans costs
+  // a small fraction of one over the whole table.
+  uint8_t* written;
   // Entries first written in the current search. Every thread writes it, so
   // it has a cache line of its own: the fields above are read at every probe.
   alignas(64) std::atomic<int> used;
 };
 
 extern TransTable trans;
+
+// Writes an entry for key with the given data word, and marks its span as
+// written since the last clear. Every write of an entry goes through here:
+// a span without its mark is still in its cleared state, which lets
+// trans_clear skip it.
+inline void trans_entry_write(TransEntry& e, HashKey key, uint64_t data) {
+  e.key.store(key ^ data, std::memory_order_relaxed);
+  e.data.store(data, std::memory_order_relaxed);
+  const size_t span = static_cast<size_t>(&e - trans.entries) / TRANS_MAP_SPAN;
+  std::atomic_ref<uint8_t>(trans.written[span]).store(1, std::memory_order_relaxed);
+}
 
 // What a probe found.
 struct TransHit {
@@ -112,7 +129,8 @@ void trans_init();
 // reported on the error stream), so the engine always has a usable table.
 void trans_alloc(int megabytes);
 void trans_free();
-// Every entry to the cleared state, date 0, used 0.
+// Every entry to the cleared state, date 0, used 0 (only the spans written
+// since the last clear need rewriting).
 void trans_clear();
 // Next date (mod 16), once per search; used back to 0.
 void trans_inc_date();

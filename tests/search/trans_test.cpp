@@ -130,6 +130,36 @@ TEST_F(TransTest, ClearForgetsStoredEntriesAndDate) {
   EXPECT_EQ(trans_hashfull(), 0.0);
 }
 
+// A clear rewrites only what was written since the last one; whatever was
+// written, by a store, a probe's refresh or directly (the first and last
+// entries, the spare entries past the masked range, runs of neighbours),
+// every entry of the table must be back in its cleared state, and clears in
+// a row with nothing in between must keep it there.
+TEST_F(TransTest, ClearRestoresEveryEntryWhateverWasWritten) {
+  const uint64_t cleared = static_cast<uint64_t>(TRANS_CLEAR_DEPTH) << 16;
+  auto expect_all_cleared = [&](const char* when) {
+    uint32_t wrong = 0;
+    for (uint32_t i = 0; i < trans.size; i++)
+      wrong += trans.entries[i].key.load() != cleared || trans.entries[i].data.load() != cleared;
+    EXPECT_EQ(wrong, 0u) << when;
+  };
+  std::mt19937_64 rng(12345);
+  for (int round = 0; round < 3; round++) {
+    trans_inc_date();
+    for (int i = 0; i < 5000; i++) trans_store(rng(), static_cast<Move>(0x111 + i), i % 40, BOUND_EXACT, i);
+    for (uint32_t i : {0u, 1u, 15u, 16u, trans.mask, trans.mask + 1, trans.size - 1})
+      put(i, key_at(i, 3), {0x0222, 7, 1, BOUND_LOWER, 5, 1});
+    for (uint32_t i = 40000; i < 40100; i++) put(i, key_at(i, 4), {0x0333, 2, 1, BOUND_UPPER, -5, 0});
+    TransHit hit;
+    EXPECT_TRUE(trans_probe(key_at(16, 3), 0, hit));
+    trans_clear();
+    expect_all_cleared("after a clear");
+    trans_clear();
+    expect_all_cleared("after a second clear");
+    EXPECT_FALSE(trans_probe(key_at(16, 3), 0, hit));
+  }
+}
+
 TEST_F(TransTest, StoreSameKeyRules) {
   HashKey k = key_at(1000, 5);
   TransHit hit;
