@@ -43,8 +43,6 @@ inline void add_pawn_captures(MoveList& list, const Position& pos, Square from, 
   if (pos.cells[ahead + 1] & them_flag) add_pawn_move(list, from, ahead + 1);
 }
 
-inline bool is_slider(Piece p) { return (p & (BISHOP_FLAG | ROOK_FLAG)) != 0; }
-
 // The generator's loops run over the fixed delta sets below, known at
 // compile time, so each piece's directions unroll; the moves go through a
 // local write pointer, which the compiler keeps in a register (a store through
