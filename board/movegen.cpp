@@ -5,6 +5,7 @@
 #include "board/makemove.h"
 #include "board/move.h"
 #include "board/rays.h"
+#include "board/reach.h"
 
 namespace {
 
@@ -93,29 +94,9 @@ inline Move* gen_slides(Move* out, const uint8_t* cells, Square from, const int 
 // The rays are taken in the order of the delta sets above, so the emission
 // order is unchanged.
 
-// A knight's and a king's targets as sets. Both delta sets run from the
-// lowest square to the highest, so taking a set's bits from the lowest one
-// gives the moves in delta order.
-struct StepSets {
-  uint64_t knight[64];
-  uint64_t king[64];
-};
-
-constexpr StepSets step_sets_build() {
-  StepSets t{};
-  constexpr int knight_file[8] = {-1, 1, -2, 2, -2, 2, -1, 1}, knight_rank[8] = {-2, -2, -1, -1, 1, 1, 2, 2};
-  for (int sq = 0; sq < 64; sq++) {
-    const int f = sq % 8, r = sq / 8;
-    for (int i = 0; i < 8; i++) {
-      const int kf = f + knight_file[i], kr = r + knight_rank[i];
-      if (kf >= 0 && kf < 8 && kr >= 0 && kr < 8) t.knight[sq] |= uint64_t{1} << (8 * kr + kf);
-      const int gf = f + RAY_FILE_STEP[i], gr = r + RAY_RANK_STEP[i];
-      if (gf >= 0 && gf < 8 && gr >= 0 && gr < 8) t.king[sq] |= uint64_t{1} << (8 * gr + gf);
-    }
-  }
-  return t;
-}
-constexpr StepSets STEP_SETS = step_sets_build();
+// A knight's and a king's targets as sets (board/reach.h). Both delta sets
+// run from the lowest square to the highest, so taking a set's bits from the
+// lowest one gives the moves in delta order.
 
 // The capture of each ray's first man when he is the enemy's; a move is
 // always written and kept only by advancing the pointer.
@@ -159,7 +140,7 @@ void gen_captures(MoveList& list, const Position& pos) {
   const PieceRuns runs = gen_piece_runs(pos, us);
   for (; s < runs.kings_end && out <= guard; s++) {
     const int from64 = square_to_64[*s];
-    out = gen_step_captures(out, from64, STEP_SETS.king[from64] & them);
+    out = gen_step_captures(out, from64, reach_king(from64) & them);
   }
   for (; s < runs.queens_end && out <= guard; s++)
     out = gen_ray_captures(out, square_to_64[*s], occ, them, RAYS_QUEEN);
@@ -168,7 +149,7 @@ void gen_captures(MoveList& list, const Position& pos) {
     out = gen_ray_captures(out, square_to_64[*s], occ, them, RAYS_BISHOP);
   for (; s < runs.knights_end && out <= guard; s++) {
     const int from64 = square_to_64[*s];
-    out = gen_step_captures(out, from64, STEP_SETS.knight[from64] & them);
+    out = gen_step_captures(out, from64, reach_knight(from64) & them);
   }
   // The pawns in list order, each with its left capture, then its right one.
   // Off the seventh rank both are written and kept by advancing the pointer

@@ -1,6 +1,6 @@
-// Reach sets: the squares a knight, bishop or rook reaches from a square on
+// Reach sets: the squares a knight, king, bishop or rook reaches from a square on
 // a board given as an occupancy set (bit = 64-index, a1 = 0, as in
-// board/rays.h). A knight's jumps do not depend on the board; a slider's
+// board/rays.h). A knight's jumps and a king's steps do not depend on the board; a slider's
 // come from small tables indexed by the occupancy of one line at a time.
 //
 // On a line of eight squares a slider's reach depends only on its own place
@@ -83,22 +83,27 @@ constexpr LineTables line_tables_build() {
 
 inline constexpr LineTables LINES = line_tables_build();
 
-struct KnightTable {
-  uint64_t jumps[64];
+// A knight's and a king's steps, which do not depend on the board.
+struct StepTable {
+  uint64_t knight[64];
+  uint64_t king[64];
 };
 
-constexpr KnightTable knight_table_build() {
-  KnightTable t{};
-  constexpr int JUMPS[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+constexpr StepTable step_table_build() {
+  StepTable t{};
+  constexpr int KNIGHT_JUMPS[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+  constexpr int KING_STEPS[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
   for (int sq = 0; sq < 64; sq++)
-    for (const auto& j : JUMPS) {
-      int f = sq % 8 + j[0], r = sq / 8 + j[1];
-      if (f >= 0 && f < 8 && r >= 0 && r < 8) t.jumps[sq] |= uint64_t{1} << (8 * r + f);
+    for (int i = 0; i < 8; i++) {
+      int f = sq % 8 + KNIGHT_JUMPS[i][0], r = sq / 8 + KNIGHT_JUMPS[i][1];
+      if (f >= 0 && f < 8 && r >= 0 && r < 8) t.knight[sq] |= uint64_t{1} << (8 * r + f);
+      f = sq % 8 + KING_STEPS[i][0], r = sq / 8 + KING_STEPS[i][1];
+      if (f >= 0 && f < 8 && r >= 0 && r < 8) t.king[sq] |= uint64_t{1} << (8 * r + f);
     }
   return t;
 }
 
-inline constexpr KnightTable KNIGHTS = knight_table_build();
+inline constexpr StepTable STEPS = step_table_build();
 
 // Reach along a diagonal given as a set through a square on file f.
 inline uint64_t diagonal_reach(uint64_t occ, uint64_t diagonal, int f) {
@@ -109,7 +114,10 @@ inline uint64_t diagonal_reach(uint64_t occ, uint64_t diagonal, int f) {
 }  // namespace reach_detail
 
 // The squares a knight on s64 jumps to.
-inline uint64_t reach_knight(int s64) { return reach_detail::KNIGHTS.jumps[s64]; }
+inline uint64_t reach_knight(int s64) { return reach_detail::STEPS.knight[s64]; }
+
+// The squares a king on s64 steps to.
+inline uint64_t reach_king(int s64) { return reach_detail::STEPS.king[s64]; }
 
 // The squares a bishop on s64 reaches: along each diagonal up to and
 // including the first man, or to the edge.

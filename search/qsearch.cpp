@@ -6,6 +6,7 @@
 #include "board/makemove.h"
 #include "board/move.h"
 #include "board/rays.h"
+#include "board/reach.h"
 #include "board/recog.h"
 #include "eval/eval.h"
 #include "search/params.h"
@@ -36,20 +37,15 @@ inline bool on_segment(Square from, Square K, int s, Square to) {
   return to != from && delta_slider_step(K - to) == s && delta_slider_step(to - from) == s;
 }
 
-// Per square, the squares a knight jumps to and those a bishop, rook or
-// queen sees on an empty board (64-index sets, a1 = 0).
+// Per square, the squares a bishop, rook or queen sees on an empty board
+// (64-index sets, a1 = 0); a knight's jumps are its reach (board/reach.h).
 struct CheckReach {
-  uint64_t knight[64], bishop[64], rook[64], queen[64];
+  uint64_t bishop[64], rook[64], queen[64];
 };
 
 constexpr CheckReach check_reach_build() {
   CheckReach r{};
-  constexpr int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
   for (int sq = 0; sq < 64; sq++) {
-    for (const auto& j : jumps) {
-      const int f = sq % 8 + j[0], rk = sq / 8 + j[1];
-      if (f >= 0 && f < 8 && rk >= 0 && rk < 8) r.knight[sq] |= uint64_t{1} << (8 * rk + f);
-    }
     for (int dir : RAYS_BISHOP) r.bishop[sq] |= RAYS.mask[dir][sq];
     for (int dir : RAYS_ROOK) r.rook[sq] |= RAYS.mask[dir][sq];
     r.queen[sq] = r.bishop[sq] | r.rook[sq];
@@ -165,7 +161,7 @@ void gen_quiet_checks(MoveList& list, Position& pos) {
   };
   const uint64_t diagonal_checks = open_squares(k64, RAYS_BISHOP);
   const uint64_t line_checks = open_squares(k64, RAYS_ROOK);
-  const uint64_t knight_checks = CHECK_REACH.knight[k64] & ~occ;
+  const uint64_t knight_checks = reach_knight(k64) & ~occ;
   auto add_slider_checks = [&]<int N>(int from64, const int (&dirs)[N], uint64_t targets) {
     for (int dir : dirs) {
       const uint64_t ray = RAYS.mask[dir][from64];
@@ -197,7 +193,7 @@ void gen_quiet_checks(MoveList& list, Position& pos) {
       // The empty squares both of its jumps and of the king's knight jumps,
       // in the order of the knight's deltas (they ascend, as the squares do).
       const int from64 = square_to_64[from];
-      uint64_t hits = CHECK_REACH.knight[from64] & knight_checks;
+      uint64_t hits = reach_knight(from64) & knight_checks;
       while (hits) {
         const int to64 = __builtin_ctzll(hits);
         hits &= hits - 1;

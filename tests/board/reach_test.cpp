@@ -59,17 +59,23 @@ TEST(Reach, SlidersMatchTheWalksOnChosenBoards) {
   EXPECT_EQ(reach_bishop((uint64_t{1} << 20) | (uint64_t{1} << c1), c1), bishop);
 }
 
-TEST(Reach, KnightJumpsAreTheSquaresAtDistanceOneByTwo) {
+TEST(Reach, KnightJumpsAndKingStepsByDistance) {
+  // A knight jumps to the squares at distance one by two (squared distance
+  // 5), a king steps to those at squared distance 1 or 2.
   for (int s = 0; s < 64; s++) {
-    uint64_t expected = 0;
+    uint64_t knight = 0, king = 0;
     for (int t = 0; t < 64; t++) {
       int df = t % 8 - s % 8, dr = t / 8 - s / 8;
-      if (df * df + dr * dr == 5) expected |= uint64_t{1} << t;
+      if (df * df + dr * dr == 5) knight |= uint64_t{1} << t;
+      if (df * df + dr * dr == 1 || df * df + dr * dr == 2) king |= uint64_t{1} << t;
     }
-    EXPECT_EQ(reach_knight(s), expected) << s;
+    EXPECT_EQ(reach_knight(s), knight) << s;
+    EXPECT_EQ(reach_king(s), king) << s;
   }
   EXPECT_EQ(__builtin_popcountll(reach_knight(0)), 2);       // a1: b3, c2
   EXPECT_EQ(__builtin_popcountll(reach_knight(27)), 8);      // d4
+  EXPECT_EQ(__builtin_popcountll(reach_king(0)), 3);         // a1: a2, b1, b2
+  EXPECT_EQ(__builtin_popcountll(reach_king(27)), 8);        // d4
 }
 
 TEST(Reach, SlidersMatchTheWalksOnRandomBoards) {
