@@ -37,12 +37,14 @@ TransData trans_unpack(uint64_t data) {
   d.date = static_cast<int>((data >> 28) & 0xF);
   d.value = static_cast<int16_t>(static_cast<uint16_t>((data >> 32) & 0xFFFF));
   d.hits = static_cast<int>((data >> 48) & 0xFFFF);
+  d.carried = ((data >> 26) & 1) != 0;
   return d;
 }
 
 uint64_t trans_pack(const TransData& d) {
   return static_cast<uint64_t>(d.move) | (static_cast<uint64_t>(d.depth & 0xFF) << 16) |
-         (static_cast<uint64_t>(d.bounds & 0x3) << 24) | (static_cast<uint64_t>(d.date & 0xF) << 28) |
+         (static_cast<uint64_t>(d.bounds & 0x3) << 24) | (static_cast<uint64_t>(d.carried ? 1 : 0) << 26) |
+         (static_cast<uint64_t>(d.date & 0xF) << 28) |
          (static_cast<uint64_t>(static_cast<uint16_t>(static_cast<int16_t>(d.value))) << 32) |
          (static_cast<uint64_t>(d.hits & 0xFFFF) << 48);
 }
@@ -261,6 +263,16 @@ static inline TransEntry* trans_cluster(HashKey key) {
   return trans.entries + (static_cast<uint32_t>(key) & trans.mask & ~static_cast<uint32_t>(TRANS_CLUSTER - 1));
 }
 
+// Whether entry d tells a search at least what a result with these bounds
+// and this value (stored form, same position) would: wherever the new result
+// cuts the window off, d does too.
+static inline bool trans_answers_for(const TransData& d, int bounds, int value) {
+  if (d.bounds == BOUND_EXACT) return true;
+  if (bounds == BOUND_LOWER) return (d.bounds & BOUND_LOWER) && d.value >= value;
+  if (bounds == BOUND_UPPER) return (d.bounds & BOUND_UPPER) && d.value <= value;
+  return false;
+}
+
 int trans_replace_score(const TransData& d) {
   return 4 * (4096 * trans.age[d.date] - d.depth * d.depth - d.hits) - d.bounds;
 }
@@ -278,6 +290,7 @@ bool trans_probe(HashKey key, int height, TransHit& hit) {
       if (d.hits < 0xFFFF) d.hits++;
     } else {
       d.hits >>= 1;
+      d.carried = true;
     }
     d.date = trans.date;
     trans_entry_write(e, key, trans_pack(d));
@@ -312,16 +325,21 @@ void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
     if (d.date != trans.date) {
       trans_count_used();
       d.hits >>= 2;
+      d.carried = true;
     } else if (d.hits < 0xFFFF) {
       d.hits++;
     }
     d.date = trans.date;
-    // A deeper result of the same position is worth more than this one.
-    if (d.depth <= depth) {
+    // A deeper result of the same position is worth more than this one,
+    // unless an earlier search left it and it cannot answer every window
+    // the new one answers.
+    if (d.depth <= depth || (d.carried && !trans_answers_for(d, bounds, value))) {
+      if (move == MOVE_NONE && d.depth > depth) move = d.move;
       d.move = move;
       d.depth = depth;
       d.bounds = bounds;
       d.value = value;
+      d.carried = false;
       TW_STATS_DO(stats_table_written(static_cast<uint32_t>(&e - trans.entries)));
     }
     trans_entry_write(e, key, trans_pack(d));

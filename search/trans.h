@@ -12,7 +12,8 @@
 //   0-7   the 64-bit position key XOR the data word (bytes 8-15)
 //   8-9   best move, MOVE_NONE when none
 //   10    depth of the search that produced the entry, 0..255
-//   11    date in the high four bits, bound bits (BOUND_UPPER/LOWER) in the low two
+//   11    date in the high four bits, bound bits (BOUND_UPPER/LOWER) in the low two,
+//         and in bit 2 the mark of an entry carried over from an earlier search
 //   12-13 value in stored form (signed; see value_to_trans)
 //   14-15 hits: how often the entry was met or rewritten since it was replaced
 //
@@ -22,6 +23,20 @@
 // search overwrites what older searches left before it touches its own work;
 // within one date the shallowest, least-hit entry goes first. An entry still
 // in its cleared state holds nothing and is filled before any other.
+//
+// Deeper results stay. A store for a position whose entry holds a deeper
+// result keeps that result, so that threads a depth apart do not wipe out
+// each other's work - but only while that result is the current search's
+// own. A deeper result carried over from an earlier search (the searches of
+// the moves before this one in a game) came from another root, a deeper
+// iteration and other windows; where its bound cannot cut the current
+// window, keeping it would throw away the current result, and every later
+// visit of the position would search it again: after a search to depth 20
+// of a rook against a lone king, the next move's search took 10 s to depth
+// 16 instead of a tenth of one. So a carried-over result gives way to a
+// shallower one unless it already answers every window the new one answers
+// (it is exact, or a bound at least as tight on the same side); the entry's
+// best move survives when the new result has none.
 //
 // Concurrency, the decision a newcomer questions: threads probe and store
 // without any lock. Each entry is two relaxed atomic 64-bit words, so every
@@ -76,6 +91,7 @@ struct TransData {
   int bounds;  // BOUND_* bits
   int value;   // stored form, -32767..32767
   int hits;    // 0..65535
+  bool carried = false;  // found by this search, written by an earlier one
 };
 
 struct TransTable {

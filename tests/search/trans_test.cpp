@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -210,6 +211,64 @@ TEST_F(TransTest, ProbeAndStoreUpdateHitsByDate) {
   EXPECT_EQ(d.move, 0x101);
   EXPECT_EQ(d.bounds, BOUND_EXACT);
   EXPECT_DOUBLE_EQ(trans_hashfull(), 1000.0 / trans.size);
+}
+
+// A deeper result left by an earlier search (the previous move's search in
+// a game) gives way to a shallower one of the current search wherever it
+// could not cut off every window the new result cuts off; once replaced,
+// the entry is the current search's own and keeps its depth against later,
+// shallower stores. Whether the current search has met the entry before
+// (a probe) or not makes no difference.
+TEST_F(TransTest, DeeperResultOfAnEarlierSearchGivesWayWhereItCannotCut) {
+  struct Case {
+    const char* what;
+    int old_bounds, old_value;
+    Move move;
+    int bounds, value;
+    bool replaced;
+  } cases[] = {
+      {"an upper bound cannot cut where a lower bound does", BOUND_UPPER, 50, 0x222, BOUND_LOWER, 60, true},
+      {"a higher lower bound cuts more", BOUND_LOWER, 50, 0x222, BOUND_LOWER, 60, true},
+      {"a higher lower bound already stored", BOUND_LOWER, 70, 0x222, BOUND_LOWER, 60, false},
+      {"a lower upper bound cuts more", BOUND_UPPER, 50, 0x222, BOUND_UPPER, 40, true},
+      {"a lower upper bound already stored", BOUND_UPPER, 30, 0x222, BOUND_UPPER, 40, false},
+      {"an exact value answers every window", BOUND_EXACT, 50, 0x222, BOUND_LOWER, 80, false},
+      {"a bound never answers what an exact value does", BOUND_LOWER, 50, 0x222, BOUND_EXACT, 45, true},
+      {"a result without a move keeps the old one", BOUND_UPPER, 50, MOVE_NONE, BOUND_UPPER, 40, true},
+  };
+  const HashKey k = key_at(2000, 9);
+  for (bool probed : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (probed ? ", probed first" : ", stored at once"));
+      trans_clear();
+      trans_inc_date();
+      trans_store(k, 0x111, 8, c.old_bounds, c.old_value);
+      trans_inc_date();  // the next search
+      TransHit hit;
+      if (probed) {
+        ASSERT_TRUE(trans_probe(k, 0, hit));
+      }
+      trans_store(k, c.move, 5, c.bounds, c.value);
+      TransData d = entry(2000);
+      EXPECT_EQ(d.date, 2);
+      if (c.replaced) {
+        EXPECT_EQ(d.depth, 5);
+        EXPECT_EQ(d.bounds, c.bounds);
+        EXPECT_EQ(d.value, c.value);
+        EXPECT_EQ(d.move, c.move == MOVE_NONE ? 0x111 : c.move);
+        // Now the current search's own result: a shallower one stays out.
+        trans_store(k, 0x333, 3, BOUND_LOWER, 500);
+        d = entry(2000);
+        EXPECT_EQ(d.depth, 5);
+        EXPECT_EQ(d.value, c.value);
+      } else {
+        EXPECT_EQ(d.depth, 8);
+        EXPECT_EQ(d.bounds, c.old_bounds);
+        EXPECT_EQ(d.value, c.old_value);
+        EXPECT_EQ(d.move, 0x111);
+      }
+    }
+  }
 }
 
 TEST_F(TransTest, DepthAndValueNeverWrapInTheirFields) {
