@@ -104,6 +104,10 @@ void search_poll(ThreadId thread) {
       root.flag.store(true, std::memory_order_relaxed);
       flag = true;
     }
+    if (search_easy_move_due(elapsed, search_limits.time_normal)) {
+      root.flag.store(true, std::memory_order_relaxed);
+      flag = true;
+    }
     if (elapsed >= search_limits.time_max) {
       root.flag.store(true, std::memory_order_relaxed);
       flag = true;

@@ -35,6 +35,7 @@ int threads_per_depth = 1;
 std::atomic<bool> pending_report{false};
 std::atomic<int> pending_depth{0};
 std::atomic<bool> mate_found{false};
+std::atomic<bool> easy_move_pending{false};
 std::atomic<bool> main_phase{false};
 std::mutex report_lock;
 
@@ -119,6 +120,7 @@ void search_clear() {
   if (game_move_count <= 19 && from_startpos) last_best_was_mate.store(false, RELAXED);
 
   mate_found.store(false, RELAXED);
+  easy_move_pending.store(false, RELAXED);
   last_complete_depth.store(0, RELAXED);
   last_complete_depth_tactical.store(0, RELAXED);
 

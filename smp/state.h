@@ -129,6 +129,9 @@ extern std::atomic<bool> pending_report;
 extern std::atomic<int> pending_depth;
 extern std::atomic<bool> mate_found;
 extern std::atomic<bool> main_phase;
+// A completed depth found the easy move and only the clock kept it from
+// being played (see search_easy_move_due).
+extern std::atomic<bool> easy_move_pending;
 // Guards the merging and reporting of root results.
 extern std::mutex report_lock;
 

@@ -237,9 +237,16 @@ bool search_time_rules_fire(double elapsed, double normal, bool easy, bool bad, 
                             bool options_changed) {
   if (!mate_allowed || bad) return false;
   if (elapsed >= normal) return true;                                // the time planned for the move is used
-  if (elapsed >= 0.125 * normal && easy && !change) return true;     // one move far ahead, and it stayed best
+  if (elapsed >= EASY_MOVE_SHARE * normal && easy && !change) return true;  // one move far ahead, and it stayed best
   if (elapsed >= 0.6 * normal && !change && !options_changed) return true;  // a quiet iteration late in the budget
   return false;
+}
+
+bool search_easy_move_due(double elapsed, double normal) {
+  if (elapsed < EASY_MOVE_SHARE * normal || !easy_move_pending.load(RELAXED)) return false;
+  for (int t = 0; t < thread_count; t++)
+    if (!search_roots[t].easy.load(RELAXED) || search_roots[t].bad.load(RELAXED)) return false;
+  return true;
 }
 
 void get_last_complete_depth() {
@@ -429,6 +436,10 @@ void search_smp(ThreadId thread) {
         wish = true;
         root.flag.store(true, RELAXED);
       }
+      // The easy move found too early to be played: the polls play it when
+      // its time comes, unless the threads find something better first.
+      easy_move_pending.store(root.easy.load(RELAXED) && !root.bad.load(RELAXED) && !change && mate_allowed,
+                              RELAXED);
     }
     if (wish && !search_limits.infinite_or_ponder.load()) {
       debug_log_write(

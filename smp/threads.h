@@ -79,3 +79,15 @@ bool search_iteration_superseded(ThreadId thread);
 // change) after 0.6 of it, unless options changed during the game.
 bool search_time_rules_fire(double elapsed, double normal, bool easy, bool bad, bool change, bool mate_allowed,
                             bool options_changed);
+
+// The share of the normal time after which an easy move is played.
+constexpr double EASY_MOVE_SHARE = 0.125;
+
+// Whether the easy move is due now, in the middle of an iteration: a
+// completed depth found it (easy, no change, no trouble, mate allowed) too
+// early to play it, the eighth of the normal time has passed since, and no
+// thread has met a better move or trouble at the root meanwhile. Deep
+// iterations can take many times the eighth, on several threads above all,
+// and waiting for the next one to complete would let the easy move wait
+// for the extended time.
+bool search_easy_move_due(double elapsed, double normal);

@@ -351,12 +351,13 @@ TEST_F(SearchProtocol, EndOfInputDuringASearchEndsTheProcess) {
 }
 
 TEST(SearchTimeRules, EasyMoveAnswersEarlyOnlyWhenOneMoveIsFarAhead) {
-  // 60 s on the clock gives a normal time of 1.6 s. Winning the queen is
+  // 60 s on the clock gives a normal time of 1.6 s, a quarter more (2.03 s)
+  // for the first search after the options changed. Winning the queen is
   // far ahead of every other move and stays best: the easy-move rule ends
-  // the search after an eighth of the normal time (about 0.2 s), long
-  // before the 2.4 s of the extended time. From the start position no move
-  // is far ahead, so nothing may end the search before 0.6 of the normal
-  // time. The same holds on several threads.
+  // the search after an eighth of the normal time (0.25 s), in the middle of
+  // an iteration if need be, long before the extended time (3.05 s). From the
+  // start position no move is far ahead, so nothing may end the search before
+  // 0.6 of the normal time. The same holds on several threads.
   for (const char* threads : {"1", "4"}) {
     SCOPED_TRACE(std::string(threads) + " threads");
     EngineProcess engine;
@@ -371,15 +372,11 @@ TEST(SearchTimeRules, EasyMoveAnswersEarlyOnlyWhenOneMoveIsFarAhead) {
     engine.send("go wtime 60000 btime 60000");
     auto line = engine.expect_line_starting("bestmove", 10000);
     ASSERT_TRUE(line.has_value());
-    // One thread must stop well inside the normal 1.6 s. Sanitized searches
-    // are slow, and with threads on a busy machine a helper can finish the
-    // depths out of order (a deeper one first), so the rule waits for the
-    // lower depth to complete: those get a bound that still lies below the
-    // extended 2.4 s the search used to run to.
+    // Sanitized searches poll the clock less often.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int easy_bound_ms = 2200;
+    const int easy_bound_ms = 2000;
 #else
-    const int easy_bound_ms = std::string(threads) == "1" ? 1500 : 2200;
+    const int easy_bound_ms = 1000;
 #endif
     EXPECT_LE(ms_since(t0), easy_bound_ms) << "the easy move was not played early";
     EXPECT_EQ(words(*line)[1], "d2d5");
@@ -393,6 +390,39 @@ TEST(SearchTimeRules, EasyMoveAnswersEarlyOnlyWhenOneMoveIsFarAhead) {
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(3000), 0);
   }
+}
+
+// In a game each search starts on the table the previous one left, full of
+// deeper results for the positions two plies on. They must help, not
+// hinder: a rook against a lone king, searched to depth 16, then its
+// continuation two plies on to depth 12, takes about as many nodes as the
+// continuation from an empty table (the table of the deeper search once
+// kept out the new results wherever its own could not cut the window, and
+// the same continuation took twenty times as many).
+TEST_F(SearchProtocol, ASearchOnTheTableOfADeeperOneCostsNoMoreThanAFreshOne) {
+  start();
+  const std::string krk = "position fen 4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1";
+  auto nodes_of = [&](const std::string& position, int depth) -> long long {
+    size_t first = engine_.lines_seen().size();
+    engine_.send(position);
+    engine_.send("go depth " + std::to_string(depth));
+    if (bestmove(120000).empty()) return -1;
+    long long nodes = -1;
+    static const std::regex last("info depth \\d+ seldepth \\d+ time \\d+ nodes (\\d+) nps \\d+");
+    std::smatch m;
+    for (size_t i = first; i < engine_.lines_seen().size(); i++)
+      if (std::regex_match(engine_.lines_seen()[i], m, last)) nodes = std::stoll(m[1]);
+    return nodes;
+  };
+  ASSERT_GT(nodes_of(krk, 16), 0);
+  const long long continued = nodes_of(krk + " moves d2d5 e8e7", 12);
+  engine_.send("ucinewgame");
+  const long long fresh = nodes_of(krk + " moves d2d5 e8e7", 12);
+  ASSERT_GT(continued, 0);
+  ASSERT_GT(fresh, 0);
+  std::printf("[ measure  ] depth 12 after a depth-16 search: %lld nodes; from an empty table: %lld\n", continued,
+              fresh);
+  EXPECT_LE(continued, 3 * fresh);
 }
 
 TEST_F(SearchProtocol, MultiPvReportsTheFirstThreeMoves) {

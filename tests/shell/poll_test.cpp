@@ -202,6 +202,53 @@ TEST_F(PollTest, ExtendedTimeRuleInMixedStyleLooksPastTheTacticalDepth) {
   option_set("Playing Style", "Tactical");
 }
 
+// An easy move that a completed depth found before its time (an eighth of
+// the normal 0.5 s) is played by the first poll after that time, in the
+// middle of the next iteration - unless some thread has since met a better
+// move at the root (its easy mark cleared) or trouble.
+TEST_F(PollTest, EasyMoveIsPlayedInTheMiddleOfAnIteration) {
+  struct Case {
+    const char* what;
+    double elapsed;
+    bool pending, easy0, easy1, bad0, ponder;
+    bool flag, stop;
+  } cases[] = {
+      {"due", 0.07, true, true, true, false, false, true, true},
+      {"found, but not yet an eighth of the normal time", 0.06, true, true, true, false, false, false, false},
+      {"no completed depth found it", 0.3, false, true, true, false, false, false, false},
+      {"the other thread met a better move", 0.3, true, false, true, false, false, false, false},
+      {"the polling thread met a better move", 0.3, true, true, false, false, false, false, false},
+      {"the other thread ran into trouble", 0.3, true, true, true, true, false, false, false},
+      {"due while pondering: flag only", 0.3, true, true, true, false, true, true, false},
+  };
+  for (const Case& c : cases) {
+    thread_count = 2;
+    search_clear();
+    search_limits_clear();
+    search_limits.time_limited = true;
+    search_limits.time_normal = 0.5;
+    search_limits.time_extended = 1.0;
+    search_limits.time_max = 2.0;
+    search_limits.infinite_or_ponder = c.ponder;
+    last_complete_depth = 6;
+    // Both threads deep in depth 7, far from its first move: the extended
+    // rule has nothing to say.
+    for (ThreadId t = 0; t < 2; t++) {
+      search_roots[t].cur_depth = 7;
+      search_roots[t].cur_index = 3;
+    }
+    SearchBestAtDepth[7].bound = BOUND_EXACT;
+    easy_move_pending = c.pending;
+    search_roots[0].easy = c.easy0;
+    search_roots[1].easy = c.easy1;
+    search_roots[0].bad = c.bad0;
+    set_clock(1, c.elapsed);
+    search_poll(1);
+    EXPECT_EQ(search_roots[1].flag.load(), c.flag) << c.what;
+    EXPECT_EQ(search_info[0].stop.load(), c.stop) << c.what;
+  }
+}
+
 TEST_F(PollTest, AFlagSetEarlierStopsOnceTheLimitIsLifted) {
   // Under go ponder the time rule only sets the flag; once ponderhit has
   // cleared the limit, the next poll turns it into the global stop.
