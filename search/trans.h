@@ -32,11 +32,11 @@
 // iteration and other windows; where its bound cannot cut the current
 // window, keeping it would throw away the current result, and every later
 // visit of the position would search it again: after a search to depth 20
-// of a rook against a lone king, the next move's search took 10 s to depth
-// 16 instead of a tenth of one. So a carried-over result gives way to a
-// shallower one unless it already answers every window the new one answers
-// (it is exact, or a bound at least as tight on the same side); the entry's
-// best move survives when the new result has none.
+// of a rook against a lone king, the search two plies on took 6.8 s to
+// depth 14 instead of a tenth of a second. So a carried-over result gives
+// way to a shallower one unless it already answers every window the new
+// one answers (it is exact, or a bound at least as tight on the same side);
+// the entry's best move survives when the new result has none.
 //
 // Concurrency, the decision a newcomer questions: threads probe and store
 // without any lock. Each entry is two relaxed atomic 64-bit words, so every
