@@ -61,14 +61,21 @@ struct TimeCase {
   bool flag, stop;
 };
 
-void run_time_case(const TimeCase& c, int threads, ThreadId poller) {
+// A timed search of `threads` threads with a normal budget of 0.5 s, an
+// extended one of 1 s and a hard limit of 2 s, nothing searched yet.
+void start_timed_search(int threads) {
   thread_count = threads;
   search_clear();
   search_limits_clear();
-  search_limits.time_limited = c.time_limited;
+  search_limits.time_limited = true;
   search_limits.time_normal = 0.5;
   search_limits.time_extended = 1.0;
   search_limits.time_max = 2.0;
+}
+
+void run_time_case(const TimeCase& c, int threads, ThreadId poller) {
+  start_timed_search(threads);
+  search_limits.time_limited = c.time_limited;
   search_limits.infinite_or_ponder = c.infinite;
   last_complete_depth = 6;
   last_complete_depth_tactical = 6;
@@ -182,12 +189,7 @@ TEST_F(PollTest, ExtendedTimeRuleInMixedStyleLooksPastTheTacticalDepth) {
       {"both on 7, nobody on 9 yet", 7, 7, false, false, false},
   };
   for (const Case& c : cases) {
-    thread_count = 2;
-    search_clear();
-    search_limits_clear();
-    search_limits.time_limited = true;
-    search_limits.time_extended = 1.0;
-    search_limits.time_max = 2.0;
+    start_timed_search(2);
     last_complete_depth = 6;
     last_complete_depth_tactical = 8;
     set_clock(1, 1.5);
@@ -222,13 +224,7 @@ TEST_F(PollTest, EasyMoveIsPlayedInTheMiddleOfAnIteration) {
       {"due while pondering: flag only", 0.3, true, true, true, false, true, true, false},
   };
   for (const Case& c : cases) {
-    thread_count = 2;
-    search_clear();
-    search_limits_clear();
-    search_limits.time_limited = true;
-    search_limits.time_normal = 0.5;
-    search_limits.time_extended = 1.0;
-    search_limits.time_max = 2.0;
+    start_timed_search(2);
     search_limits.infinite_or_ponder = c.ponder;
     last_complete_depth = 6;
     // Both threads deep in depth 7, far from its first move: the extended
