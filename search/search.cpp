@@ -185,7 +185,8 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
     if (alpha >= beta) return beta;
   }
 
-  // Transposition table: the hash move everywhere, cut-offs off the PV.
+  // Transposition table: the hash move everywhere, cut-offs off the PV, from
+  // the position's deeper result or else from its second one.
   Move hash_move = MOVE_NONE;
   TransHit hit;
   if (trans_probe(pos.key, height, hit)) {
@@ -194,6 +195,12 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
                                              depth, alpha, beta, params.mixed_multi && !params.tactical)) {
       TW_STATS_DO(stats_cutoff());
       return hit.value;
+    }
+    if (node_type != NODE_PV && hit.second_bounds != BOUND_NONE &&
+        trans_cutoff(hit.second_depth, hit.second_bounds, value_to_trans(hit.second_value, height), hit.second_value,
+                     depth, alpha, beta, params.mixed_multi && !params.tactical)) {
+      TW_STATS_DO(stats_cutoff());
+      return hit.second_value;
     }
   }
 

@@ -1,8 +1,10 @@
 #include "search/trans.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -37,14 +39,12 @@ TransData trans_unpack(uint64_t data) {
   d.date = static_cast<int>((data >> 28) & 0xF);
   d.value = static_cast<int16_t>(static_cast<uint16_t>((data >> 32) & 0xFFFF));
   d.hits = static_cast<int>((data >> 48) & 0xFFFF);
-  d.carried = ((data >> 26) & 1) != 0;
   return d;
 }
 
 uint64_t trans_pack(const TransData& d) {
   return static_cast<uint64_t>(d.move) | (static_cast<uint64_t>(d.depth & 0xFF) << 16) |
-         (static_cast<uint64_t>(d.bounds & 0x3) << 24) | (static_cast<uint64_t>(d.carried ? 1 : 0) << 26) |
-         (static_cast<uint64_t>(d.date & 0xF) << 28) |
+         (static_cast<uint64_t>(d.bounds & 0x3) << 24) | (static_cast<uint64_t>(d.date & 0xF) << 28) |
          (static_cast<uint64_t>(static_cast<uint16_t>(static_cast<int16_t>(d.value))) << 32) |
          (static_cast<uint64_t>(d.hits & 0xFFFF) << 48);
 }
@@ -279,6 +279,10 @@ int trans_replace_score(const TransData& d) {
 
 bool trans_probe(HashKey key, int height, TransHit& hit) {
   TransEntry* cluster = trans_cluster(key);
+  int found = 0;
+  hit.second_bounds = BOUND_NONE;
+  hit.second_depth = 0;
+  hit.second_value = 0;
   for (int i = 0; i < TRANS_CLUSTER; i++) {
     TransEntry& e = cluster[i];
     // Both words are read once: the match and the contents come from the
@@ -290,23 +294,67 @@ bool trans_probe(HashKey key, int height, TransHit& hit) {
       if (d.hits < 0xFFFF) d.hits++;
     } else {
       d.hits >>= 1;
-      d.carried = true;
     }
     d.date = trans.date;
     trans_entry_write(e, key, trans_pack(d));
     TW_STATS_DO(stats_table_probed(&e - trans.entries));
-    hit.move = d.move;
-    hit.depth = d.depth;
-    hit.bounds = d.bounds;
-    hit.value = value_from_trans(d.value, height);
+    const int v = value_from_trans(d.value, height);
+    if (found == 0) {
+      hit.move = d.move;
+      hit.depth = d.depth;
+      hit.bounds = d.bounds;
+      hit.value = v;
+      found = 1;
+      continue;
+    }
+    // The position's second result: the deeper of the two comes first.
+    if (d.depth > hit.depth) {
+      hit.second_depth = hit.depth;
+      hit.second_bounds = hit.bounds;
+      hit.second_value = hit.value;
+      if (d.move != MOVE_NONE) hit.move = d.move;
+      hit.depth = d.depth;
+      hit.bounds = d.bounds;
+      hit.value = v;
+    } else {
+      if (hit.move == MOVE_NONE) hit.move = d.move;
+      hit.second_depth = d.depth;
+      hit.second_bounds = d.bounds;
+      hit.second_value = v;
+    }
     return true;
   }
+  if (found) return true;
   TW_STATS_DO(stats_table_probed(-1));
   hit.move = MOVE_NONE;
   hit.depth = 0;
   hit.bounds = BOUND_NONE;
   hit.value = 0;
   return false;
+}
+
+// Puts a position's second result into the entry of the cluster a new
+// position would take, other than the one holding its first result.
+static void trans_store_second(TransEntry* cluster, int first, HashKey key, Move move, int depth, int bounds,
+                               int value) {
+  int victim = -1;
+  int best_score = 0;
+  TransData victim_data{};
+  for (int i = 0; i < TRANS_CLUSTER; i++) {
+    if (i == first) continue;
+    const uint64_t data = cluster[i].data.load(std::memory_order_relaxed);
+    TransData d = trans_unpack(data);
+    const int score = data == TRANS_CLEARED_DATA ? INT_MAX : trans_replace_score(d);
+    if (victim < 0 || score > best_score) {
+      victim = i;
+      best_score = score;
+      victim_data = d;
+    }
+  }
+  if (victim_data.date != trans.date) trans_count_used();
+  TransData fresh{move, depth, trans.date, bounds, value, 0};
+  trans_entry_write(cluster[victim], key, trans_pack(fresh));
+  TW_STATS_DO(stats_table_written(static_cast<uint32_t>(&cluster[victim] - trans.entries)));
 }
 
 void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
@@ -317,7 +365,11 @@ void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
   if (value > TRANS_VALUE_MAX) value = TRANS_VALUE_MAX;
   if (value < -TRANS_VALUE_MAX) value = -TRANS_VALUE_MAX;
   TransEntry* cluster = trans_cluster(key);
-  for (int i = 0; i < TRANS_CLUSTER; i++) {
+  // The position's results, at most two: the deeper one first.
+  int match[2] = {-1, -1};
+  TransData md[2];
+  int matches = 0;
+  for (int i = 0; i < TRANS_CLUSTER && matches < 2; i++) {
     TransEntry& e = cluster[i];
     const uint64_t data = e.data.load(std::memory_order_relaxed);
     if ((e.key.load(std::memory_order_relaxed) ^ data) != key) continue;
@@ -325,24 +377,40 @@ void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
     if (d.date != trans.date) {
       trans_count_used();
       d.hits >>= 2;
-      d.carried = true;
     } else if (d.hits < 0xFFFF) {
       d.hits++;
     }
     d.date = trans.date;
-    // A deeper result of the same position is worth more than this one,
-    // unless an earlier search left it and it cannot answer every window
-    // the new one answers.
-    if (d.depth <= depth || (d.carried && !trans_answers_for(d, bounds, value))) {
-      if (move == MOVE_NONE && d.depth > depth) move = d.move;
-      d.move = move;
+    match[matches] = i;
+    md[matches] = d;
+    matches++;
+  }
+  if (matches > 0) {
+    if (matches == 2 && md[1].depth > md[0].depth) {
+      std::swap(match[0], match[1]);
+      std::swap(md[0], md[1]);
+    }
+    auto write = [&](int k) {
+      TransData& d = md[k];
+      d.move = move == MOVE_NONE && d.depth > depth ? d.move : move;
       d.depth = depth;
       d.bounds = bounds;
       d.value = value;
-      d.carried = false;
-      TW_STATS_DO(stats_table_written(static_cast<uint32_t>(&e - trans.entries)));
+      TW_STATS_DO(stats_table_written(static_cast<uint32_t>(cluster - trans.entries + match[k])));
+    };
+    const bool answered = trans_answers_for(md[0], bounds, value);
+    if (md[0].depth <= depth) {
+      write(0);
+    } else if (!answered) {
+      // The deeper result stays for the windows it answers; this one is
+      // kept beside it for the windows it cannot.
+      if (matches == 2) {
+        if (md[1].depth <= depth || !trans_answers_for(md[1], bounds, value)) write(1);
+      } else {
+        trans_store_second(cluster, match[0], key, move == MOVE_NONE ? md[0].move : move, depth, bounds, value);
+      }
     }
-    trans_entry_write(e, key, trans_pack(d));
+    for (int k = 0; k < matches; k++) trans_entry_write(cluster[match[k]], key, trans_pack(md[k]));
     return;
   }
 

@@ -12,8 +12,7 @@
 //   0-7   the 64-bit position key XOR the data word (bytes 8-15)
 //   8-9   best move, MOVE_NONE when none
 //   10    depth of the search that produced the entry, 0..255
-//   11    date in the high four bits, bound bits (BOUND_UPPER/LOWER) in the low two,
-//         and in bit 2 the mark of an entry carried over from an earlier search
+//   11    date in the high four bits, bound bits (BOUND_UPPER/LOWER) in the low two
 //   12-13 value in stored form (signed; see value_to_trans)
 //   14-15 hits: how often the entry was met or rewritten since it was replaced
 //
@@ -24,19 +23,23 @@
 // within one date the shallowest, least-hit entry goes first. An entry still
 // in its cleared state holds nothing and is filled before any other.
 //
-// Deeper results stay. A store for a position whose entry holds a deeper
-// result keeps that result, so that threads a depth apart do not wipe out
-// each other's work - but only while that result is the current search's
-// own. A deeper result carried over from an earlier search (the searches of
-// the moves before this one in a game) came from another root, a deeper
-// iteration and other windows; where its bound cannot cut the current
-// window, keeping it would throw away the current result, and every later
-// visit of the position would search it again: after a search to depth 20
-// of a rook against a lone king, the search two plies on took 6.8 s to
-// depth 14 instead of a tenth of a second. So a carried-over result gives
-// way to a shallower one unless it already answers every window the new
-// one answers (it is exact, or a bound at least as tight on the same side);
-// the entry's best move survives when the new result has none.
+// Deeper results stay, and shallower ones are kept beside them. A store
+// for a position whose entry holds a deeper result keeps that result, so
+// that threads a depth apart do not wipe out each other's work. But where
+// the deeper result cannot answer the windows the new one answers (it is a
+// bound on the other side, or a looser one), throwing the new result away
+// would make every later visit of the position under those windows search
+// it again - in endings full of transpositions, where one position recurs
+// at many depths, without end: a rook against a lone king to depth 18 took
+// 19 s two plies after a search to depth 20, instead of 0.3 s from an empty
+// table. So such a result goes into another entry of the cluster (chosen
+// like any new entry) as the position's second result; the probe returns
+// both, the deeper first, and the search tries each for a cut-off. A
+// position has at most two results; a later shallower one replaces the
+// second where that one cannot answer it either. This matters most between
+// the searches of a game: each starts on the table of the one before, full
+// of deeper results for the positions two plies on, found from another root
+// under other windows.
 //
 // Concurrency, the decision a newcomer questions: threads probe and store
 // without any lock. Each entry is two relaxed atomic 64-bit words, so every
@@ -91,7 +94,6 @@ struct TransData {
   int bounds;  // BOUND_* bits
   int value;   // stored form, -32767..32767
   int hits;    // 0..65535
-  bool carried = false;  // found by this search, written by an earlier one
 };
 
 struct TransTable {
@@ -132,6 +134,11 @@ struct TransHit {
   int depth;    // entry depth 0..255, 0 when not found
   int bounds;   // BOUND_* bits, BOUND_NONE when not found
   int value;    // search form (already value_from_trans at the probing height)
+  // The position's second, shallower result, kept for the windows the
+  // first cannot answer (BOUND_NONE when there is none).
+  int second_depth;
+  int second_bounds;
+  int second_value;
 };
 
 // Entries (2^k + 3) of a table for a "Hash" value in megabytes: the largest
@@ -150,8 +157,9 @@ void trans_free();
 void trans_clear();
 // Next date (mod 16), once per search; used back to 0.
 void trans_inc_date();
-// True when the key is found; hit then holds its contents. Refreshes the
-// entry's date and hits.
+// True when the key is found; hit then holds its contents (the deeper of
+// the position's two results first, the other as the second). Refreshes
+// the date and hits of each.
 bool trans_probe(HashKey key, int height, TransHit& hit);
 // Starts loading the cluster of key into the cache. A search calls it as
 // soon as a child's key can be told (guessed from the move before it is
@@ -161,7 +169,9 @@ inline void trans_prefetch(HashKey key) {
   if (trans.entries == nullptr) return;
   __builtin_prefetch(trans.entries + (static_cast<uint32_t>(key) & trans.mask & ~static_cast<uint32_t>(TRANS_CLUSTER - 1)));
 }
-// value must already be in stored form (value_to_trans).
+// value must already be in stored form (value_to_trans). A result shallower
+// than the position's first one is kept as its second unless the first (or
+// the second) already answers every window it answers.
 void trans_store(HashKey key, Move move, int depth, int bounds, int value);
 // Entries written in this search per mille of the table.
 double trans_hashfull();

@@ -25,9 +25,9 @@ struct NodeCase {
 
 const NodeCase NODE_CASES[] = {
     {"start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7, 39350},
-    {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 6, 160252},
+    {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 6, 160230},
     {"middlegame", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 6, 37305},
-    {"rook_ending", "8/5pk1/6p1/8/3R4/6P1/r4P1K/8 w - - 0 1", 9, 38495},
+    {"rook_ending", "8/5pk1/6p1/8/3R4/6P1/r4P1K/8 w - - 0 1", 9, 34457},
 };
 
 class NodeCountTest : public SearchFixture, public ::testing::WithParamInterface<NodeCase> {

@@ -172,7 +172,7 @@ TEST_F(TransTest, StoreSameKeyRules) {
   EXPECT_EQ(d.bounds, BOUND_UPPER);
   EXPECT_EQ(d.value, -25);
   EXPECT_EQ(d.hits, 1);
-  trans_store(k, 0x333, 5, BOUND_EXACT, 99);  // shallower: keeps the deeper result
+  trans_store(k, 0x333, 5, BOUND_UPPER, 10);  // shallower, and the deeper bound answers it
   d = entry(1000);
   EXPECT_EQ(d.move, 0x222);
   EXPECT_EQ(d.depth, 8);
@@ -180,6 +180,8 @@ TEST_F(TransTest, StoreSameKeyRules) {
   EXPECT_EQ(d.value, -25);
   EXPECT_EQ(d.hits, 2);
   EXPECT_EQ(d.date, 1);
+  ASSERT_TRUE(trans_probe(k, 0, hit));
+  EXPECT_EQ(hit.second_bounds, BOUND_NONE);  // nothing kept beside it
   trans_store(k, 0x444, 9, BOUND_EXACT, 7);  // deeper: overwrites
   ASSERT_TRUE(trans_probe(k, 0, hit));
   EXPECT_EQ(hit.move, 0x444);
@@ -188,6 +190,40 @@ TEST_F(TransTest, StoreSameKeyRules) {
   EXPECT_EQ(hit.value, 7);
   // Only the first store of the key in this search counts as used.
   EXPECT_DOUBLE_EQ(trans_hashfull(), 1000.0 / trans.size);
+}
+
+// A shallower result the deeper one cannot answer is kept beside it, in
+// another entry of the cluster: the probe returns the deeper first (its move
+// is the hash move) and the shallower as the second result. A later
+// shallower result of the same kind replaces the second, never the first.
+TEST_F(TransTest, ShallowerResultTheDeeperCannotAnswerIsKeptBesideIt) {
+  HashKey k = key_at(1200, 5);
+  TransHit hit;
+  trans_inc_date();
+  trans_store(k, 0x111, 8, BOUND_UPPER, -25);
+  trans_store(k, MOVE_NONE, 5, BOUND_LOWER, 40);  // a fail high the upper bound cannot give
+  ASSERT_TRUE(trans_probe(k, 0, hit));
+  EXPECT_EQ(hit.move, 0x111);
+  EXPECT_EQ(hit.depth, 8);
+  EXPECT_EQ(hit.bounds, BOUND_UPPER);
+  EXPECT_EQ(hit.value, -25);
+  EXPECT_EQ(hit.second_depth, 5);
+  EXPECT_EQ(hit.second_bounds, BOUND_LOWER);
+  EXPECT_EQ(hit.second_value, 40);
+  EXPECT_EQ(entry(1200).depth, 8);
+  EXPECT_EQ(entry(1201).depth, 5);
+  EXPECT_EQ(entry(1201).move, 0x111);  // the deeper result's move
+  EXPECT_DOUBLE_EQ(trans_hashfull(), 2000.0 / trans.size);
+  trans_store(k, 0x222, 6, BOUND_LOWER, 70);  // a higher lower bound: replaces the second
+  ASSERT_TRUE(trans_probe(k, 0, hit));
+  EXPECT_EQ(hit.depth, 8);
+  EXPECT_EQ(hit.second_depth, 6);
+  EXPECT_EQ(hit.second_value, 70);
+  trans_store(k, 0x333, 4, BOUND_LOWER, 50);  // answered by the second: nothing changes
+  ASSERT_TRUE(trans_probe(k, 0, hit));
+  EXPECT_EQ(hit.second_depth, 6);
+  EXPECT_EQ(hit.second_value, 70);
+  for (uint32_t i = 1202; i < 1204; i++) EXPECT_EQ(trans_entry_key(trans.entries[i]), 0u);
 }
 
 TEST_F(TransTest, ProbeAndStoreUpdateHitsByDate) {
@@ -213,19 +249,18 @@ TEST_F(TransTest, ProbeAndStoreUpdateHitsByDate) {
   EXPECT_DOUBLE_EQ(trans_hashfull(), 1000.0 / trans.size);
 }
 
-// A deeper result left by an earlier search (the previous move's search in
-// a game) gives way to a shallower one of the current search wherever it
-// could not cut off every window the new result cuts off; once replaced,
-// the entry is the current search's own and keeps its depth against later,
-// shallower stores. Whether the current search has met the entry before
-// (a probe) or not makes no difference.
-TEST_F(TransTest, DeeperResultOfAnEarlierSearchGivesWayWhereItCannotCut) {
+// Between the searches of a game: a deeper result left by the previous
+// search stays, and a shallower result of the current search is kept beside
+// it wherever the deeper one could not cut off every window the new one
+// cuts off - whether the current search has met the entry before (a probe)
+// or not.
+TEST_F(TransTest, DeeperResultOfAnEarlierSearchStaysAndTheNewOneIsKeptBesideIt) {
   struct Case {
     const char* what;
     int old_bounds, old_value;
     Move move;
     int bounds, value;
-    bool replaced;
+    bool beside;
   } cases[] = {
       {"an upper bound cannot cut where a lower bound does", BOUND_UPPER, 50, 0x222, BOUND_LOWER, 60, true},
       {"a higher lower bound cuts more", BOUND_LOWER, 50, 0x222, BOUND_LOWER, 60, true},
@@ -234,7 +269,7 @@ TEST_F(TransTest, DeeperResultOfAnEarlierSearchGivesWayWhereItCannotCut) {
       {"a lower upper bound already stored", BOUND_UPPER, 30, 0x222, BOUND_UPPER, 40, false},
       {"an exact value answers every window", BOUND_EXACT, 50, 0x222, BOUND_LOWER, 80, false},
       {"a bound never answers what an exact value does", BOUND_LOWER, 50, 0x222, BOUND_EXACT, 45, true},
-      {"a result without a move keeps the old one", BOUND_UPPER, 50, MOVE_NONE, BOUND_UPPER, 40, true},
+      {"a result without a move takes the deeper one's", BOUND_UPPER, 50, MOVE_NONE, BOUND_UPPER, 40, true},
   };
   const HashKey k = key_at(2000, 9);
   for (bool probed : {false, true}) {
@@ -249,24 +284,20 @@ TEST_F(TransTest, DeeperResultOfAnEarlierSearchGivesWayWhereItCannotCut) {
         ASSERT_TRUE(trans_probe(k, 0, hit));
       }
       trans_store(k, c.move, 5, c.bounds, c.value);
-      TransData d = entry(2000);
-      EXPECT_EQ(d.date, 2);
-      if (c.replaced) {
-        EXPECT_EQ(d.depth, 5);
-        EXPECT_EQ(d.bounds, c.bounds);
-        EXPECT_EQ(d.value, c.value);
-        EXPECT_EQ(d.move, c.move == MOVE_NONE ? 0x111 : c.move);
-        // Now the current search's own result: a shallower one stays out.
-        trans_store(k, 0x333, 3, BOUND_LOWER, 500);
-        d = entry(2000);
-        EXPECT_EQ(d.depth, 5);
-        EXPECT_EQ(d.value, c.value);
+      ASSERT_TRUE(trans_probe(k, 0, hit));
+      EXPECT_EQ(hit.move, 0x111);
+      EXPECT_EQ(hit.depth, 8);
+      EXPECT_EQ(hit.bounds, c.old_bounds);
+      EXPECT_EQ(hit.value, c.old_value);
+      if (c.beside) {
+        EXPECT_EQ(hit.second_depth, 5);
+        EXPECT_EQ(hit.second_bounds, c.bounds);
+        EXPECT_EQ(hit.second_value, c.value);
+        EXPECT_EQ(entry(2001).move, c.move == MOVE_NONE ? 0x111 : c.move);
       } else {
-        EXPECT_EQ(d.depth, 8);
-        EXPECT_EQ(d.bounds, c.old_bounds);
-        EXPECT_EQ(d.value, c.old_value);
-        EXPECT_EQ(d.move, 0x111);
+        EXPECT_EQ(hit.second_bounds, BOUND_NONE);
       }
+      EXPECT_EQ(entry(2000).date, 2);
     }
   }
 }
