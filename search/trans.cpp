@@ -1,6 +1,5 @@
 #include "search/trans.h"
 
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -333,18 +332,28 @@ bool trans_probe(HashKey key, int height, TransHit& hit) {
   return false;
 }
 
-// Puts a position's second result into the entry of the cluster a new
-// position would take, other than the one holding its first result.
-static void trans_store_second(TransEntry* cluster, int first, HashKey key, Move move, int depth, int bounds,
-                               int value) {
+// Writes a result of a position into the entry of the cluster a new
+// position takes, never the entry `keep` (-1: any may go). An entry still in
+// its cleared state holds nothing, so the first such is filled before any
+// other. By its score alone (a depth byte of 128) it would outlast every
+// entry of the current search until it is four dates old, and the first
+// searches after a clear would keep overwriting their own results while
+// three quarters of the table stood empty. Otherwise the highest
+// replacement score goes, the earliest on a tie.
+static void trans_store_new(TransEntry* cluster, int keep, HashKey key, Move move, int depth, int bounds, int value) {
   int victim = -1;
   int best_score = 0;
   TransData victim_data{};
   for (int i = 0; i < TRANS_CLUSTER; i++) {
-    if (i == first) continue;
+    if (i == keep) continue;
     const uint64_t data = cluster[i].data.load(std::memory_order_relaxed);
     TransData d = trans_unpack(data);
-    const int score = data == TRANS_CLEARED_DATA ? INT_MAX : trans_replace_score(d);
+    if (data == TRANS_CLEARED_DATA) {
+      victim = i;
+      victim_data = d;
+      break;
+    }
+    const int score = trans_replace_score(d);
     if (victim < 0 || score > best_score) {
       victim = i;
       best_score = score;
@@ -407,38 +416,13 @@ void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
       if (matches == 2) {
         if (md[1].depth <= depth || !trans_answers_for(md[1], bounds, value)) write(1);
       } else {
-        trans_store_second(cluster, match[0], key, move == MOVE_NONE ? md[0].move : move, depth, bounds, value);
+        // Into the entry a new position would take.
+        trans_store_new(cluster, match[0], key, move == MOVE_NONE ? md[0].move : move, depth, bounds, value);
       }
     }
     for (int k = 0; k < matches; k++) trans_entry_write(cluster[match[k]], key, trans_pack(md[k]));
     return;
   }
 
-  // An entry still in its cleared state holds nothing, so it is filled
-  // first. By its score alone (a depth byte of 128) it would outlast every
-  // entry of the current search until it is four dates old, and the first
-  // searches after a clear would keep overwriting their own results while
-  // three quarters of the table stood empty.
-  int victim = 0;
-  int best_score = 0;
-  TransData victim_data{};
-  for (int i = 0; i < TRANS_CLUSTER; i++) {
-    const uint64_t data = cluster[i].data.load(std::memory_order_relaxed);
-    TransData d = trans_unpack(data);
-    if (data == TRANS_CLEARED_DATA) {
-      victim = i;
-      victim_data = d;
-      break;
-    }
-    int score = trans_replace_score(d);
-    if (i == 0 || score > best_score) {
-      victim = i;
-      best_score = score;
-      victim_data = d;
-    }
-  }
-  if (victim_data.date != trans.date) trans_count_used();
-  TransData fresh{move, depth, trans.date, bounds, value, 0};
-  trans_entry_write(cluster[victim], key, trans_pack(fresh));
-  TW_STATS_DO(stats_table_written(static_cast<uint32_t>(&cluster[victim] - trans.entries)));
+  trans_store_new(cluster, -1, key, move, depth, bounds, value);
 }
