@@ -38,12 +38,14 @@ TransData trans_unpack(uint64_t data) {
   d.date = static_cast<int>((data >> 28) & 0xF);
   d.value = static_cast<int16_t>(static_cast<uint16_t>((data >> 32) & 0xFFFF));
   d.hits = static_cast<int>((data >> 48) & 0xFFFF);
+  d.paired = ((data >> 26) & 1) != 0;
   return d;
 }
 
 uint64_t trans_pack(const TransData& d) {
   return static_cast<uint64_t>(d.move) | (static_cast<uint64_t>(d.depth & 0xFF) << 16) |
-         (static_cast<uint64_t>(d.bounds & 0x3) << 24) | (static_cast<uint64_t>(d.date & 0xF) << 28) |
+         (static_cast<uint64_t>(d.bounds & 0x3) << 24) | (static_cast<uint64_t>(d.paired ? 1 : 0) << 26) |
+         (static_cast<uint64_t>(d.date & 0xF) << 28) |
          (static_cast<uint64_t>(static_cast<uint16_t>(static_cast<int16_t>(d.value))) << 32) |
          (static_cast<uint64_t>(d.hits & 0xFFFF) << 48);
 }
@@ -304,6 +306,7 @@ bool trans_probe(HashKey key, int height, TransHit& hit) {
       hit.bounds = d.bounds;
       hit.value = v;
       found = 1;
+      if (!d.paired) return true;
       continue;
     }
     // The position's second result: the deeper of the two comes first.
@@ -340,7 +343,8 @@ bool trans_probe(HashKey key, int height, TransHit& hit) {
 // searches after a clear would keep overwriting their own results while
 // three quarters of the table stood empty. Otherwise the highest
 // replacement score goes, the earliest on a tie.
-static void trans_store_new(TransEntry* cluster, int keep, HashKey key, Move move, int depth, int bounds, int value) {
+static void trans_store_new(TransEntry* cluster, int keep, HashKey key, Move move, int depth, int bounds, int value,
+                            bool paired) {
   int victim = -1;
   int best_score = 0;
   TransData victim_data{};
@@ -361,7 +365,7 @@ static void trans_store_new(TransEntry* cluster, int keep, HashKey key, Move mov
     }
   }
   if (victim_data.date != trans.date) trans_count_used();
-  TransData fresh{move, depth, trans.date, bounds, value, 0};
+  TransData fresh{move, depth, trans.date, bounds, value, 0, paired};
   trans_entry_write(cluster[victim], key, trans_pack(fresh));
   TW_STATS_DO(stats_table_written(static_cast<uint32_t>(&cluster[victim] - trans.entries)));
 }
@@ -393,6 +397,7 @@ void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
     match[matches] = i;
     md[matches] = d;
     matches++;
+    if (!d.paired) break;
   }
   if (matches > 0) {
     if (matches == 2 && md[1].depth > md[0].depth) {
@@ -417,12 +422,13 @@ void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
         if (md[1].depth <= depth || !trans_answers_for(md[1], bounds, value)) write(1);
       } else {
         // Into the entry a new position would take.
-        trans_store_new(cluster, match[0], key, move == MOVE_NONE ? md[0].move : move, depth, bounds, value);
+        trans_store_new(cluster, match[0], key, move == MOVE_NONE ? md[0].move : move, depth, bounds, value, true);
+        md[0].paired = true;
       }
     }
     for (int k = 0; k < matches; k++) trans_entry_write(cluster[match[k]], key, trans_pack(md[k]));
     return;
   }
 
-  trans_store_new(cluster, -1, key, move, depth, bounds, value);
+  trans_store_new(cluster, -1, key, move, depth, bounds, value, false);
 }

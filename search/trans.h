@@ -12,7 +12,8 @@
 //   0-7   the 64-bit position key XOR the data word (bytes 8-15)
 //   8-9   best move, MOVE_NONE when none
 //   10    depth of the search that produced the entry, 0..255
-//   11    date in the high four bits, bound bits (BOUND_UPPER/LOWER) in the low two
+//   11    date in the high four bits, bound bits (BOUND_UPPER/LOWER) in the low two,
+//         and in bit 2 the mark of a position that may have a second result
 //   12-13 value in stored form (signed; see value_to_trans)
 //   14-15 hits: how often the entry was met or rewritten since it was replaced
 //
@@ -36,7 +37,10 @@
 // like any new entry) as the position's second result; the probe returns
 // both, the deeper first, and the search tries each for a cut-off. A
 // position has at most two results; a later shallower one replaces the
-// second where that one cannot answer it either. This matters most between
+// second where that one cannot answer it either. Both entries of such a
+// pair carry a mark, so that a probe or store of any other position stops
+// at its first match as before (a mark left when the other entry was
+// replaced only costs a look at the rest of the cluster). This matters most between
 // the searches of a game: each starts on the table of the one before, full
 // of deeper results for the positions two plies on, found from another root
 // under other windows.
@@ -94,6 +98,7 @@ struct TransData {
   int bounds;  // BOUND_* bits
   int value;   // stored form, -32767..32767
   int hits;    // 0..65535
+  bool paired = false;  // the position may have a second result in the cluster
 };
 
 struct TransTable {

@@ -226,6 +226,34 @@ TEST_F(TransTest, ShallowerResultTheDeeperCannotAnswerIsKeptBesideIt) {
   for (uint32_t i = 1202; i < 1204; i++) EXPECT_EQ(trans_entry_key(trans.entries[i]), 0u);
 }
 
+// The second result may sit before the first in the cluster: the probe and
+// the store still find both and put the deeper first.
+TEST_F(TransTest, SecondResultBeforeTheFirstInTheClusterIsFound) {
+  trans_inc_date();
+  for (uint32_t i = 0; i < 3; i++) trans_store(key_at(1300, 20 + i), 0x100 + i, 3 + i, BOUND_EXACT, 0);  // 1300..1302
+  const HashKey k = key_at(1300, 5);
+  trans_store(k, 0x111, 8, BOUND_UPPER, -25);  // the last free entry, 1303
+  ASSERT_EQ(trans_entry_key(trans.entries[1303]), k);
+  trans_store(k, 0x222, 5, BOUND_LOWER, 40);  // replaces the shallowest other entry, 1300
+  ASSERT_EQ(trans_entry_key(trans.entries[1300]), k);
+  TransHit hit;
+  ASSERT_TRUE(trans_probe(k, 0, hit));
+  EXPECT_EQ(hit.depth, 8);
+  EXPECT_EQ(hit.bounds, BOUND_UPPER);
+  EXPECT_EQ(hit.move, 0x111);
+  EXPECT_EQ(hit.second_depth, 5);
+  EXPECT_EQ(hit.second_bounds, BOUND_LOWER);
+  EXPECT_EQ(hit.second_value, 40);
+  trans_store(k, 0x333, 6, BOUND_LOWER, 60);  // a tighter lower bound: the second, not the first
+  ASSERT_TRUE(trans_probe(k, 0, hit));
+  EXPECT_EQ(hit.depth, 8);
+  EXPECT_EQ(hit.value, -25);
+  EXPECT_EQ(hit.second_depth, 6);
+  EXPECT_EQ(hit.second_value, 60);
+  EXPECT_EQ(entry(1300).depth, 6);
+  EXPECT_EQ(entry(1303).depth, 8);
+}
+
 TEST_F(TransTest, ProbeAndStoreUpdateHitsByDate) {
   HashKey k = key_at(4240, 3);
   TransHit hit;
