@@ -191,16 +191,20 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
   TransHit hit;
   if (trans_probe(pos.key, height, hit)) {
     hash_move = hit.move;
-    if (node_type != NODE_PV && trans_cutoff(hit.depth, hit.bounds, value_to_trans(hit.value, height), hit.value,
-                                             depth, alpha, beta, params.mixed_multi && !params.tactical)) {
-      TW_STATS_DO(stats_cutoff());
-      return hit.value;
-    }
-    if (node_type != NODE_PV && hit.second_bounds != BOUND_NONE &&
-        trans_cutoff(hit.second_depth, hit.second_bounds, value_to_trans(hit.second_value, height), hit.second_value,
-                     depth, alpha, beta, params.mixed_multi && !params.tactical)) {
-      TW_STATS_DO(stats_cutoff());
-      return hit.second_value;
+    if (node_type != NODE_PV) {
+      const bool strictly_deeper = params.mixed_multi && !params.tactical;
+      auto cuts = [&](int entry_depth, int bounds, int value) {
+        return trans_cutoff(entry_depth, bounds, value_to_trans(value, height), value, depth, alpha, beta,
+                            strictly_deeper);
+      };
+      if (cuts(hit.depth, hit.bounds, hit.value)) {
+        TW_STATS_DO(stats_cutoff());
+        return hit.value;
+      }
+      if (hit.second_bounds != BOUND_NONE && cuts(hit.second_depth, hit.second_bounds, hit.second_value)) {
+        TW_STATS_DO(stats_cutoff());
+        return hit.second_value;
+      }
     }
   }
 

@@ -404,25 +404,26 @@ void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
       std::swap(match[0], match[1]);
       std::swap(md[0], md[1]);
     }
+    // A result without a move keeps the move of a deeper one.
+    auto move_beside = [&](const TransData& d) { return move == MOVE_NONE && d.depth > depth ? d.move : move; };
     auto write = [&](int k) {
       TransData& d = md[k];
-      d.move = move == MOVE_NONE && d.depth > depth ? d.move : move;
+      d.move = move_beside(d);
       d.depth = depth;
       d.bounds = bounds;
       d.value = value;
       TW_STATS_DO(stats_table_written(static_cast<uint32_t>(cluster - trans.entries + match[k])));
     };
-    const bool answered = trans_answers_for(md[0], bounds, value);
     if (md[0].depth <= depth) {
       write(0);
-    } else if (!answered) {
+    } else if (!trans_answers_for(md[0], bounds, value)) {
       // The deeper result stays for the windows it answers; this one is
       // kept beside it for the windows it cannot.
       if (matches == 2) {
         if (md[1].depth <= depth || !trans_answers_for(md[1], bounds, value)) write(1);
       } else {
         // Into the entry a new position would take.
-        trans_store_new(cluster, match[0], key, move == MOVE_NONE ? md[0].move : move, depth, bounds, value, true);
+        trans_store_new(cluster, match[0], key, move_beside(md[0]), depth, bounds, value, true);
         md[0].paired = true;
       }
     }

@@ -92,29 +92,22 @@ void search_poll(ThreadId thread) {
 
   SearchRoot& root = search_roots[thread];
   bool flag = root.flag.load(std::memory_order_relaxed);
+  bool limit_reached = false;
   if (search_limits.time_limited) {
     double elapsed = thread_states[thread].elapsed;
     // Past the extended budget a new iteration is not worth starting: stop
     // while it is still on its first root move, unless it has run into
     // trouble or a mate announced earlier has not been confirmed. Any
     // thread's poll may decide this for the whole search.
-    if (elapsed >= search_limits.time_extended &&
-        (mate_found.load(std::memory_order_relaxed) || !last_best_was_mate.load(std::memory_order_relaxed)) &&
-        search_next_iteration_fresh()) {
-      root.flag.store(true, std::memory_order_relaxed);
-      flag = true;
-    }
-    if (search_easy_move_due(elapsed, search_limits.time_normal)) {
-      root.flag.store(true, std::memory_order_relaxed);
-      flag = true;
-    }
-    if (elapsed >= search_limits.time_max) {
-      root.flag.store(true, std::memory_order_relaxed);
-      flag = true;
-    }
+    limit_reached =
+        (elapsed >= search_limits.time_extended &&
+         (mate_found.load(std::memory_order_relaxed) || !last_best_was_mate.load(std::memory_order_relaxed)) &&
+         search_next_iteration_fresh()) ||
+        search_easy_move_due(elapsed, search_limits.time_normal) || elapsed >= search_limits.time_max;
   }
   // A node limit counts the nodes of every thread.
-  if (search_limits.nodes_limited && search_nodes_total() >= search_limits.node_limit) {
+  if (search_limits.nodes_limited && search_nodes_total() >= search_limits.node_limit) limit_reached = true;
+  if (limit_reached) {
     root.flag.store(true, std::memory_order_relaxed);
     flag = true;
   }
