@@ -21,6 +21,7 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "platform/cpu.h"
 #include "support/test_support.h"
 
 namespace {
@@ -453,6 +454,10 @@ TEST_F(SearchProtocol, MultiPvReportsTheFirstThreeMoves) {
 }
 
 TEST_F(SearchProtocol, MultiPvOnThreadsSendsTheBestLinesOfEachCompletedDepthByRank) {
+  // The engine caps its threads at the processors it may run on, and the
+  // child inherits this process's affinity: on one processor it searches
+  // alone, and what this test looks for cannot happen.
+  if (platform_cpu_count() < 2) GTEST_SKIP() << "one processor: the engine runs a single thread";
   start({{"MultiPV", "3"}, {"Number of Threads", "4"}});
   engine_.send("position startpos");
   engine_.send("go depth 8");
@@ -703,6 +708,10 @@ TEST_F(SearchProtocol, MateIsFoundAndReportedAsMate) {
 }
 
 TEST(SearchDebugLog, DriverAndHelpersLogTheirSteps) {
+  // The engine caps its threads at the processors it may run on, and the
+  // child inherits this process's affinity: on one processor it searches
+  // alone, and what this test looks for cannot happen.
+  if (platform_cpu_count() < 2) GTEST_SKIP() << "one processor: the engine runs a single thread";
   TempDir dir;
   EngineProcess::Options options;
   options.working_dir = dir.path();
