@@ -112,7 +112,11 @@ bool attack_is_attacked(const Position& pos, Square sq, Colour c) {
   return false;
 }
 
-Checkers attack_checkers(const Position& pos) {
+namespace {
+
+// Every man of the side not to move that attacks the king, by a walk over
+// its pawns and its piece list.
+Checkers checkers_by_scan(const Position& pos) {
   Checkers ch;
   int n = 0;
   Colour s = pos.side_to_move, o = s ^ 1;
@@ -148,6 +152,46 @@ Checkers attack_checkers(const Position& pos) {
   int end = n < 2 ? n : 2;
   ch.squares[end] = 0;
   ch.steps[end] = 0;
+  return ch;
+}
+
+}  // namespace
+
+Checkers attack_checkers(const Position& pos) {
+  // Before an ordinary move of a legal position no man of the mover
+  // attacked the other king, so after it only two can: the man that moved,
+  // from its new square, and a slider whose line through the emptied
+  // from-square now reaches the king. Castling, promotion and en passant
+  // move or remove a second man, and a double check must list its two
+  // checkers in the order of the scan: those take the scan.
+  const Move m = pos.last_move;
+  if (m == MOVE_NONE || (m & MOVE_KIND_MASK)) return checkers_by_scan(pos);
+  const Square K = pos.piece_list[pos.side_to_move][0];
+  const Square from = move_from_sq(m), to = move_to_sq(m);
+  const int code = pos.cells[to];
+  const int dt = K - to;
+  Checkers ch;
+  ch.count = 0;
+  if ((delta_attackers(dt) & code) && attack_walk(pos, to, K, delta_step(dt))) {
+    ch.squares[0] = to;
+    ch.steps[0] = code & (BISHOP_FLAG | ROOK_FLAG) ? -delta_slider_step(dt) : 0;
+    ch.count = 1;
+  }
+  const int s = delta_slider_step(K - from);
+  if (s != 0 && attack_walk(pos, from, K, s)) {
+    Square b = from - s;
+    while (pos.cells[b] == EMPTY) b -= s;
+    const int slider = pos.cells[b];
+    // The man that moved along the line itself is the direct check above.
+    if (b != to && piece_is_colour(slider, pos.side_to_move ^ 1) && (slider & direction_movers(s))) {
+      if (ch.count != 0) return checkers_by_scan(pos);
+      ch.squares[0] = b;
+      ch.steps[0] = -s;
+      ch.count = 1;
+    }
+  }
+  ch.squares[ch.count] = 0;
+  ch.steps[ch.count] = 0;
   return ch;
 }
 

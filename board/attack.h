@@ -67,6 +67,9 @@ inline bool attack_walk(const Position& pos, Square a, Square b, int s) {
 }
 
 bool attack_is_attacked(const Position& pos, Square sq, Colour c);
+// After an ordinary move (Position::last_move) only the man that moved and
+// the line through its from-square are examined: exact whenever the
+// position before the move was legal, which every searched one is.
 Checkers attack_checkers(const Position& pos);
 bool attack_is_pinned(const Position& pos, Colour c, Square sq);
 bool move_gives_check(Position& pos, Move m);

@@ -138,6 +138,7 @@ void board_make_move(Position& pos, Move m, UndoRecord& undo) {
   undo.fifty_count = pos.fifty_count;
   undo.capture_square = pos.capture_square;
   undo.moved_piece = pos.moved_piece;
+  undo.last_move = pos.last_move;
   undo.psq_opening = pos.psq_opening;
   undo.psq_endgame = pos.psq_endgame;
   undo.key = pos.key;
@@ -145,6 +146,7 @@ void board_make_move(Position& pos, Move m, UndoRecord& undo) {
   undo.material_key = pos.material_key;
 
   pos.moved_piece = p;
+  pos.last_move = m;
   push_key(pos);
   pos.side_to_move = s ^ 1;
   pos.key ^= HASH_RANDOM[HASH_WHITE_TO_MOVE];
@@ -254,6 +256,7 @@ void board_unmake_move(Position& pos, Move m, const UndoRecord& undo) {
   pos.fifty_count = undo.fifty_count;
   pos.capture_square = undo.capture_square;
   pos.moved_piece = undo.moved_piece;
+  pos.last_move = undo.last_move;
   pos.psq_opening = undo.psq_opening;
   pos.psq_endgame = undo.psq_endgame;
   pos.key = undo.key;
@@ -268,6 +271,7 @@ void board_make_null(Position& pos, NullUndo& undo) {
   undo.fifty_count = pos.fifty_count;
   undo.capture_square = pos.capture_square;
   undo.moved_piece = pos.moved_piece;
+  undo.last_move = pos.last_move;
   undo.key = pos.key;
   push_key(pos);
   pos.key ^= HASH_RANDOM[HASH_WHITE_TO_MOVE];
@@ -279,6 +283,7 @@ void board_make_null(Position& pos, NullUndo& undo) {
   pos.fifty_count = 0;
   pos.capture_square = 0;
   pos.moved_piece = 0;
+  pos.last_move = MOVE_NONE;
 }
 
 void board_unmake_null(Position& pos, const NullUndo& undo) {
@@ -288,5 +293,6 @@ void board_unmake_null(Position& pos, const NullUndo& undo) {
   pos.fifty_count = undo.fifty_count;
   pos.capture_square = undo.capture_square;
   pos.moved_piece = undo.moved_piece;
+  pos.last_move = undo.last_move;
   pos.key = undo.key;
 }

@@ -17,11 +17,13 @@ struct UndoRecord {
   int pawn_index;
   int side_to_move, castle_flags, ep_square, fifty_count, capture_square, moved_piece;
   int psq_opening, psq_endgame;
+  Move last_move;
   HashKey key, pawn_key, material_key;
 };
 
 struct NullUndo {
   int side_to_move, ep_square, fifty_count, capture_square, moved_piece;
+  Move last_move;
   HashKey key;
 };
 

@@ -295,6 +295,7 @@ bool board_init_list(Position& pos) {
 
   pos.capture_square = 0;
   pos.moved_piece = 0;
+  pos.last_move = MOVE_NONE;
   pos.psq_opening = 0;
   pos.psq_endgame = 0;
   for (Colour c = WHITE; c <= BLACK; c++) {

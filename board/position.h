@@ -35,6 +35,11 @@ struct Position {
   int key_count;
   int capture_square;
   int moved_piece;
+  // The move that led here, or MOVE_NONE where it is not known (a set-up
+  // position, after a null move). After an ordinary move of a legal
+  // position the only men that can give check are the one that moved and a
+  // slider behind its from-square, so the checkers are found from it alone.
+  Move last_move;
   int psq_opening;
   int psq_endgame;
   HashKey key;

@@ -1,6 +1,10 @@
 // Attack, check, pin, gives-check and mate questions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "board/attack.h"
 #include "board_test_util.h"
 
@@ -116,4 +120,147 @@ TEST(Attack, KingZoneOffsets) {
   EXPECT_EQ(row(3, -1), (std::vector<int>{15, 16}));
   EXPECT_EQ(piece_attack_class[WHITE_QUEEN], 3);
   EXPECT_EQ(piece_attack_class[BLACK_PAWN], -1);
+}
+
+namespace {
+
+// The checkers of the side to move found the slow way, from the rules alone:
+// every enemy man is asked whether it reaches the king, walking file and
+// rank coordinates rather than the mailbox tables. Each entry is the
+// checker's square and, for a slider, the unit step from the king towards
+// it (0 for pawns and knights), the form attack_checkers reports.
+std::vector<std::pair<Square, int>> checkers_by_rules(const Position& pos) {
+  const Colour us = pos.side_to_move, them = us ^ 1;
+  const Square K = board_king_square(pos, us);
+  const int kf = square_file(K), kr = square_rank(K);
+  std::vector<std::pair<Square, int>> out;
+  for (int r = RANK_1; r <= RANK_8; r++)
+    for (int f = FILE_A; f <= FILE_H; f++) {
+      const Square s = square_make(f, r);
+      const Piece p = pos.cells[s];
+      if (p == EMPTY || !piece_is_colour(p, them)) continue;
+      const int df = kf - f, dr = kr - r;
+      const int adf = df < 0 ? -df : df, adr = dr < 0 ? -dr : dr;
+      if (piece_is_pawn(p)) {
+        if (adf == 1 && dr == (them == WHITE ? 1 : -1)) out.push_back({s, 0});
+      } else if (p & KNIGHT_FLAG) {
+        if ((adf == 1 && adr == 2) || (adf == 2 && adr == 1)) out.push_back({s, 0});
+      } else if (p & KING_FLAG) {
+        if (adf <= 1 && adr <= 1) out.push_back({s, 0});
+      } else {
+        const bool straight = df == 0 || dr == 0, diagonal = adf == adr;
+        if (!((straight && (p & ROOK_FLAG)) || (diagonal && (p & BISHOP_FLAG)))) continue;
+        const int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
+        bool clear = true;
+        for (int ff = f + sf, rr = r + sr; ff != kf || rr != kr; ff += sf, rr += sr)
+          if (pos.cells[square_make(ff, rr)] != EMPTY) clear = false;
+        if (clear) out.push_back({s, -(16 * sr + sf)});
+      }
+    }
+  return out;
+}
+
+std::vector<std::pair<Square, int>> checker_list(const Checkers& ch) {
+  std::vector<std::pair<Square, int>> out;
+  for (int i = 0; i < ch.count && i < 2; i++) out.push_back({ch.squares[i], ch.steps[i]});
+  return out;
+}
+
+}  // namespace
+
+// After a move the checkers are found from that move alone (the man that
+// moved and a line through its from-square), except after the special
+// kinds. Worked cases for each way a check can arise, and for the lines
+// that look open but are not.
+TEST(Attack, CheckersAfterAMove) {
+  struct Case { const char* fen; std::vector<const char*> moves; std::vector<std::pair<const char*, int>> checkers; };
+  const Case cases[] = {
+      // Discovered by the rook on e1 (step from e8 down the file: -16).
+      {"4k3/8/8/8/4N3/8/8/4R1K1 w - - 0 1", {"e4c5"}, {{"e1", -16}}},
+      // The knight checks as well: double check, listed as a scan of the
+      // pieces finds them (rooks before knights).
+      {"4k3/8/8/8/4N3/8/8/4R1K1 w - - 0 1", {"e4f6"}, {{"e1", -16}, {"f6", 0}}},
+      // A pawn that moves along the king's line away from it stays the
+      // first man on the line and gives no check.
+      {"8/8/8/8/8/4P3/8/4k1K1 w - - 0 1", {"e3e4"}, {}},
+      // A bishop that leaves the queen's file checks from its new square:
+      // double check, the queen listed first.
+      {"4k3/8/8/8/8/8/4B3/4Q1K1 w - - 0 1", {"e2b5"}, {{"e1", -16}, {"b5", -17}}},
+      // A rook behind a man on a diagonal opens nothing.
+      {"4k3/3N4/8/1R6/8/8/8/6K1 w - - 0 1", {"d7b6"}, {}},
+      // A bishop behind one: discovered along the diagonal (step -17).
+      {"7k/8/8/8/8/8/1N6/B5K1 w - - 0 1", {"b2d3"}, {{"a1", -17}}},
+      // The king itself uncovers its rook.
+      {"R2K3k/8/8/8/8/8/8/8 w - - 0 1", {"d8d7"}, {{"a8", -1}}},
+      // A pawn's push that checks, and a capture by a knight that checks.
+      {"4k3/8/3P4/8/8/8/8/4K3 w - - 0 1", {"d6d7"}, {{"d7", 0}}},
+      {"4k3/8/8/4p3/8/3N4/8/4K3 w - - 0 1", {"d3e5"}, {}},
+      {"4k3/8/5p2/8/4N3/8/8/4K3 w - - 0 1", {"e4f6"}, {{"f6", 0}}},
+      // Black gives the checks as well.
+      {"4k3/4r3/8/8/8/8/4n3/4K3 b - - 0 1", {"e2c3"}, {{"e7", 16}}},
+      // Castling, en passant and promotion take the full scan.
+      {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", {"e1g1"}, {{"f1", -16}}},
+      {"8/3p4/8/k3P2R/8/8/8/4K3 b - - 0 1", {"d7d5", "e5d6"}, {{"h5", 1}}},
+      {"3rk3/2P5/8/8/8/8/8/4K3 w - - 0 1", {"c7d8q"}, {{"d8", -1}}},
+      {"3rk3/2P5/8/8/8/8/8/4K3 w - - 0 1", {"c7d8n"}, {}},
+  };
+  for (const Case& c : cases) {
+    auto pos = make_position(c.fen);
+    for (const char* text : c.moves) {
+      Move m = find_legal(*pos, text);
+      ASSERT_NE(m, MOVE_NONE) << c.fen << " " << text;
+      UndoRecord undo;
+      board_make_move(*pos, m, undo);
+    }
+    std::vector<std::pair<Square, int>> want;
+    for (const auto& [square, step] : c.checkers) want.push_back({sq(square), step});
+    EXPECT_EQ(checker_list(attack_checkers(*pos)), want) << c.fen << " " << c.moves.back();
+    EXPECT_EQ(attack_checkers(*pos).count, static_cast<int>(want.size())) << c.fen;
+  }
+}
+
+// Random legal games: after every move the checkers agree with the rules'
+// slow answer, and, in order too, with the full scan of the same position
+// (asked as if no move were known behind it).
+TEST(Attack, CheckersAfterRandomMovesMatchTheRules) {
+  test_init_tables();
+  std::mt19937 rng(4242);
+  auto pos = std::make_unique<Position>();
+  auto fresh = std::make_unique<Position>();
+  const char* starts[] = {START_FEN, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                          "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                          "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1"};
+  int checks = 0, doubles = 0;
+  for (int game = 0; game < 300; game++) {
+    board_from_fen(*pos, starts[game % 4]);
+    for (int ply = 0; ply < 200; ply++) {
+      MoveList list;
+      gen_legal(list, *pos);
+      if (list.count == 0) break;
+      // Every move is tried, so that the rare ways of checking all turn up.
+      for (int i = 0; i < list.count; i++) {
+        UndoRecord u;
+        board_make_move(*pos, list.moves[i], u);
+        auto want = checkers_by_rules(*pos);
+        std::sort(want.begin(), want.end());
+        const Checkers ch = attack_checkers(*pos);
+        auto got = checker_list(ch);
+        std::sort(got.begin(), got.end());
+        ASSERT_EQ(ch.count, static_cast<int>(want.size())) << move_text(list.moves[i]);
+        ASSERT_EQ(got, want) << move_text(list.moves[i]);
+        ASSERT_EQ(ch.squares[ch.count], 0);
+        *fresh = *pos;
+        fresh->last_move = MOVE_NONE;
+        const Checkers scan = attack_checkers(*fresh);
+        ASSERT_EQ(checker_list(ch), checker_list(scan)) << move_text(list.moves[i]);
+        checks += ch.count > 0;
+        doubles += ch.count > 1;
+        board_unmake_move(*pos, list.moves[i], u);
+      }
+      UndoRecord u;
+      board_make_move(*pos, list.moves[rng() % list.count], u);
+    }
+  }
+  EXPECT_GT(checks, 0);
+  EXPECT_GT(doubles, 0);
 }
