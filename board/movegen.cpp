@@ -460,8 +460,10 @@ bool move_is_legal_full(Move m, Position& pos) {
   }
   Square K = pos.piece_list[us][0];
   if (from == K) return !attack_is_attacked(pos, to, us ^ 1);
-  if (!attack_is_pinned(pos, us, from)) return true;
-  return delta_slider_step(K - to) == delta_slider_step(K - from);
+  // A man that stays on its line to the king keeps covering whatever it
+  // covered, pinned or not: only a move off the line needs the pin test.
+  if (delta_slider_step(K - to) == delta_slider_step(K - from)) return true;
+  return !attack_is_pinned(pos, us, from);
 }
 
 namespace {
