@@ -1,5 +1,6 @@
 #include "board/makemove.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "board/geometry.h"
@@ -105,6 +106,17 @@ inline void shift_man(Position& pos, Square from, Square to) {
   pos.key ^= k;
 }
 
+// The state block: every field from side_to_move to material_key.
+constexpr size_t STATE_BEGIN = offsetof(Position, side_to_move);
+static_assert(offsetof(Position, material_key) + sizeof(HashKey) - STATE_BEGIN == UNDO_STATE_SIZE,
+              "the undo record holds the position's state block exactly");
+static_assert(offsetof(Position, key_count) < STATE_BEGIN, "the key stack's height is not restored whole");
+
+inline unsigned char* state_block(Position& pos) { return reinterpret_cast<unsigned char*>(&pos) + STATE_BEGIN; }
+inline const unsigned char* state_block(const Position& pos) {
+  return reinterpret_cast<const unsigned char*>(&pos) + STATE_BEGIN;
+}
+
 inline void push_key(Position& pos) {
   if (pos.key_count >= KEY_HISTORY_SIZE) {
     std::memmove(pos.key_history, pos.key_history + pos.key_count - KEY_HISTORY_KEEP,
@@ -132,18 +144,7 @@ void board_make_move(Position& pos, Move m, UndoRecord& undo) {
   int kind = move_kind(m);
 
   undo.captured = false;
-  undo.side_to_move = s;
-  undo.castle_flags = pos.castle_flags;
-  undo.ep_square = pos.ep_square;
-  undo.fifty_count = pos.fifty_count;
-  undo.capture_square = pos.capture_square;
-  undo.moved_piece = pos.moved_piece;
-  undo.last_move = pos.last_move;
-  undo.psq_opening = pos.psq_opening;
-  undo.psq_endgame = pos.psq_endgame;
-  undo.key = pos.key;
-  undo.pawn_key = pos.pawn_key;
-  undo.material_key = pos.material_key;
+  std::memcpy(undo.state, state_block(pos), UNDO_STATE_SIZE);
 
   pos.moved_piece = p;
   pos.last_move = m;
@@ -213,7 +214,7 @@ void board_make_move(Position& pos, Move m, UndoRecord& undo) {
 
 void board_unmake_move(Position& pos, Move m, const UndoRecord& undo) {
   Square f = move_from_sq(m), t = move_to_sq(m);
-  Colour s = undo.side_to_move;
+  Colour s = pos.side_to_move ^ 1;
   int kind = move_kind(m);
 
   if (kind == MOVE_PROMOTION) {
@@ -250,18 +251,7 @@ void board_unmake_move(Position& pos, Move m, const UndoRecord& undo) {
     pos.type_count[piece_to_12[v]]++;
   }
 
-  pos.side_to_move = s;
-  pos.castle_flags = undo.castle_flags;
-  pos.ep_square = undo.ep_square;
-  pos.fifty_count = undo.fifty_count;
-  pos.capture_square = undo.capture_square;
-  pos.moved_piece = undo.moved_piece;
-  pos.last_move = undo.last_move;
-  pos.psq_opening = undo.psq_opening;
-  pos.psq_endgame = undo.psq_endgame;
-  pos.key = undo.key;
-  pos.pawn_key = undo.pawn_key;
-  pos.material_key = undo.material_key;
+  std::memcpy(state_block(pos), undo.state, UNDO_STATE_SIZE);
   pos.key_count--;
 }
 

@@ -9,16 +9,16 @@
 #include "board/move.h"
 #include "board/position.h"
 
+// The state block of the position (side_to_move .. material_key) as it was
+// before the move, and what is needed to put a taken man back.
+constexpr int UNDO_STATE_SIZE = 64;
 struct UndoRecord {
+  alignas(16) unsigned char state[UNDO_STATE_SIZE];
   bool captured;
   int capture_at;
   int captured_piece;
   int captured_index;
   int pawn_index;
-  int side_to_move, castle_flags, ep_square, fifty_count, capture_square, moved_piece;
-  int psq_opening, psq_endgame;
-  Move last_move;
-  HashKey key, pawn_key, material_key;
 };
 
 struct NullUndo {

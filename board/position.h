@@ -28,11 +28,15 @@ struct Position {
   int piece_total;
   int type_count[12];
   int pawn_files[2][16];
+  int key_count;
+  // From side_to_move to material_key: the state that make saves and unmake
+  // puts back as one block (64 bytes, four vector moves each way instead of
+  // a dozen field copies). A field unmake restores from the record belongs
+  // inside it, one that unmake recomputes outside.
   int side_to_move;
   int castle_flags;
   int ep_square;
   int fifty_count;
-  int key_count;
   int capture_square;
   int moved_piece;
   // The move that led here, or MOVE_NONE where it is not known (a set-up
