@@ -114,6 +114,19 @@ bool attack_is_attacked(const Position& pos, Square sq, Colour c) {
 
 namespace {
 
+// The man of colour c that would attack the king at K along the line
+// through from if from were empty: the first man beyond from, seen from the
+// king, when nothing stands between from and the king and that man is a
+// slider of colour c that moves along the line. s is the unit step from
+// from towards the king (0 when they share no line). SQUARE_NONE otherwise.
+inline Square slider_behind(const Position& pos, Square K, Square from, int s, Colour c) {
+  if (s == 0 || !attack_walk(pos, from, K, s)) return SQUARE_NONE;
+  Square b = from - s;
+  while (pos.cells[b] == EMPTY) b -= s;
+  const int code = pos.cells[b];
+  return piece_is_colour(code, c) && (code & direction_movers(s)) ? b : SQUARE_NONE;
+}
+
 // Every man of the side not to move that attacks the king, by a walk over
 // its pawns and its piece list.
 Checkers checkers_by_scan(const Position& pos) {
@@ -178,17 +191,13 @@ Checkers attack_checkers(const Position& pos) {
     ch.count = 1;
   }
   const int s = delta_slider_step(K - from);
-  if (s != 0 && attack_walk(pos, from, K, s)) {
-    Square b = from - s;
-    while (pos.cells[b] == EMPTY) b -= s;
-    const int slider = pos.cells[b];
-    // The man that moved along the line itself is the direct check above.
-    if (b != to && piece_is_colour(slider, pos.side_to_move ^ 1) && (slider & direction_movers(s))) {
-      if (ch.count != 0) return checkers_by_scan(pos);
-      ch.squares[0] = b;
-      ch.steps[0] = -s;
-      ch.count = 1;
-    }
+  const Square b = slider_behind(pos, K, from, s, pos.side_to_move ^ 1);
+  // The man that moved along the line itself is the direct check above.
+  if (b != SQUARE_NONE && b != to) {
+    if (ch.count != 0) return checkers_by_scan(pos);
+    ch.squares[0] = b;
+    ch.steps[0] = -s;
+    ch.count = 1;
   }
   ch.squares[ch.count] = 0;
   ch.steps[ch.count] = 0;
@@ -197,12 +206,7 @@ Checkers attack_checkers(const Position& pos) {
 
 bool attack_is_pinned(const Position& pos, Colour c, Square sq) {
   Square K = pos.piece_list[c][0];
-  int s = delta_slider_step(K - sq);
-  if (s == 0 || !attack_walk(pos, sq, K, s)) return false;
-  Square b = sq - s;
-  while (pos.cells[b] == EMPTY) b -= s;
-  int code = pos.cells[b];
-  return piece_is_colour(code, c ^ 1) && (code & direction_movers(s));
+  return slider_behind(pos, K, sq, delta_slider_step(K - sq), c ^ 1) != SQUARE_NONE;
 }
 
 static bool side_attacks(const Position& pos, Colour mover, Square K) { return attack_is_attacked(pos, K, mover); }
@@ -225,14 +229,9 @@ bool move_gives_check(Position& pos, Move m) {
   // knight's or king's difference has no square between, so one test
   // serves every kind of piece.
   if ((delta_attackers(dt) & p) && attack_walk(pos, t, K, delta_step(dt))) return true;
-  int s = delta_slider_step(K - f);
-  if (s != 0 && attack_walk(pos, f, K, s)) {
-    Square b = f - s;
-    while (pos.cells[b] == EMPTY) b -= s;
-    int code = pos.cells[b];
-    if (piece_is_colour(code, us) && (code & direction_movers(s)) && delta_slider_step(dt) != s) return true;
-  }
-  return false;
+  // A discovered check: the mover leaves the line of one of our sliders.
+  const int s = delta_slider_step(K - f);
+  return slider_behind(pos, K, f, s, us) != SQUARE_NONE && delta_slider_step(dt) != s;
 }
 
 bool attack_is_mated(Position& pos) {
