@@ -64,6 +64,30 @@ TEST(MoveGen, CaptureOrderOnHandPickedBoards) {
   }
 }
 
+// The quiet generator near the end of a full list: when the last slider
+// starts with little more than the 28 places a generator asks for, it still
+// gives all its moves, nearest first, in delta order (a generator must not
+// write past the list however it lays its moves out).
+TEST(MoveGen, QuietOrderWhenTheListIsNearlyFull) {
+  struct Case { const char* fen; Texts quiet; };
+  const Case cases[] = {
+      {"7k/8/8/3p4/8/8/8/K6B w - - 0 1", {"a1b1", "a1a2", "a1b2", "h1g2", "h1f3", "h1e4"}},
+      {"7k/8/p7/8/8/8/1p6/QK6 w - - 0 1", {"b1c1", "b1a2", "b1c2", "a1a2", "a1a3", "a1a4", "a1a5"}},
+  };
+  for (const Case& c : cases) {
+    auto pos = make_position(c.fen);
+    const int most = MOVE_LIST_SIZE - 28 - static_cast<int>(c.quiet.size());
+    for (int filled : {0, most - 8, most}) {
+      MoveList list;
+      for (int i = 0; i < filled; i++) list.moves[i] = MOVE_NONE;
+      list.count = filled;
+      gen_quiet(list, *pos);
+      Texts t = move_texts(list);
+      EXPECT_EQ(Texts(t.begin() + filled, t.end()), c.quiet) << c.fen << " " << filled;
+    }
+  }
+}
+
 TEST(MoveGen, Castling) {
   struct Case { const char* fen; bool generated; bool legal; };
   const Case cases[] = {
@@ -197,6 +221,25 @@ TEST(MoveGen, GeneratorsAgreeOverRandomPlayouts) {
           if (move_is_promotion(m) || pos->cells[square_from_64[m & 63]] != EMPTY) expected.push_back(m);
         }
         EXPECT_EQ(std::vector<Move>(caps.moves, caps.moves + caps.count), expected);
+        // So does the quiet generator, whose order is as much part of the
+        // search's tree, also after other moves already in the list (up to
+        // the fullest list that still leaves the 28 places a generator asks
+        // for before each piece).
+        std::vector<Move> quiet_expected;
+        for (int i = 0; i < all.count; i++) {
+          Move m = all.moves[i];
+          if (move_kind(m) == 0 && pos->cells[square_from_64[m & 63]] == EMPTY) quiet_expected.push_back(m);
+        }
+        const int most = MOVE_LIST_SIZE - 28 - static_cast<int>(quiet_expected.size());
+        std::vector<int> fill_levels = {0};
+        for (int filled = std::max(1, most - 40); filled <= most; filled++) fill_levels.push_back(filled);
+        for (int filled : fill_levels) {
+          MoveList quiet;
+          quiet.count = filled;
+          gen_quiet(quiet, *pos);
+          EXPECT_EQ(std::vector<Move>(quiet.moves + filled, quiet.moves + quiet.count), quiet_expected)
+              << game << " " << ply << " " << filled;
+        }
       }
       for (int from = 0; from < 64; from++) {
         for (int to = 0; to < 64; to++) {
