@@ -217,7 +217,14 @@ void gen_quiet_checks(MoveList& list, Position& pos) {
     if (m != MOVE_NONE && !list_holds(list, m)) add_move(list, m);
   }
 
-  // Castling whose rook gives the check.
+  // Castling whose rook gives the check. Nothing else can give it: a king
+  // never checks, and the squares king and rook leave open no line but the
+  // first rank (beyond them lies the board's edge). So only a king on the
+  // file of the rook's new square (d or f) or on our first rank can be in
+  // check; for any other the castling moves are not even generated.
+  const int castle_rights = us == WHITE ? CASTLE_WHITE_KING | CASTLE_WHITE_QUEEN : CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN;
+  if (!(pos.castle_flags & castle_rights)) return;
+  if (square_file(K) != FILE_D && square_file(K) != FILE_F && square_relative_rank(K, us) != RANK_1) return;
   MoveList castles;
   castles.count = 0;
   gen_castling(castles, pos);

@@ -243,6 +243,10 @@ TEST_F(QsearchTest, QuietCheckGeneratorFindsEveryQuietCheck) {
       // Castling with check, both sides.
       "5k2/8/8/8/8/8/8/4K2R w K - 0 1",
       "r3k3/8/8/8/8/8/8/3K4 b q - 0 1",
+      // Castling whose rook checks along the first rank, on either wing.
+      "8/8/8/8/8/8/8/k3K2R w K - 0 1",
+      "8/8/8/8/8/8/8/R3K2k w Q - 0 1",
+      "r3k2K/8/8/8/8/8/8/8 b q - 0 1",
       // A middlegame position with pins.
       "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/3P1N2/PPP2PPP/RNBQK2R w KQkq - 0 5",
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
