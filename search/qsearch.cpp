@@ -331,17 +331,22 @@ int qsearch(Position& pos, int alpha, int beta, int depth, int height, ThreadId 
     // score to alpha even with the margin is not made. Checks, pawns reaching
     // the seventh or eighth rank, queen captures and captures of far
     // advanced pawns may gain more than their material and are exempt.
-    if (delta_node) {
+    const bool check = move_gives_check(pos, m);
+    if (delta_node && !check) {
       const int gain = qsearch_delta_gain(pos, m, opt);
-      if (gain <= alpha && !move_gives_check(pos, m)) {
+      if (gain <= alpha) {
         if (gain > best) best = gain;
         continue;
       }
     }
 
+    // The child learns that it is not in check, which spares it the
+    // search for checkers (most captures give none).
     UndoRecord undo;
     board_make_move(pos, m, undo);
+    ply.no_check[height + 1] = !check;
     int v = -qsearch(pos, -beta, -alpha, depth - 1, height + 1, thread);
+    ply.no_check[height + 1] = false;
     board_unmake_move(pos, m, undo);
     // A stopped search unwinds at once; its values are not used.
     if (search_stopped(thread)) return v;

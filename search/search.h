@@ -29,10 +29,11 @@ struct PlyRecord {
   bool in_check[MAX_HEIGHT];          // the side to move at this height was in check
   bool safe_check[MAX_HEIGHT];        // ... by a queen that cannot be taken safely
   bool capture_extended[MAX_HEIGHT];  // the move to this height got the capture extension
-  // The move to this height is known not to give check: its full-width
-  // parent tested it (the pruning and extension rules need that anyway) and
-  // sets the flag only while it searches that move, so the child need not
-  // look for checkers. False everywhere else.
+  // The move to this height is known not to give check: its parent tested
+  // it (a full-width parent's pruning and extension rules need that anyway;
+  // a quiescence parent tests every move it makes) and sets the flag only
+  // while it searches that move, so the child need not look for checkers.
+  // False everywhere else.
   bool no_check[MAX_HEIGHT];
 };
 extern PlyRecord ply_records[MAX_THREADS];
