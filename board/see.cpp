@@ -97,9 +97,16 @@ inline int see_bounded(Move m, const Position& pos, int threshold) {
     see_add_xray(att, pos, to ^ 16, to);
   }
 
+  // An enemy pawn that takes back is the cheapest recapture there is, so the
+  // bound needs nothing more than the two squares it could stand on.
+  const bool bounded = v != KING_VALUE && !square_is_promotion[to];
+  if (bounded && gain - v + PAWN_VALUE < threshold) {
+    const Square behind = to - PAWN_FORWARD[o];
+    if (pos.cells[behind + 1] == PAWN_OF[o] || pos.cells[behind - 1] == PAWN_OF[o]) return gain - v + PAWN_VALUE;
+  }
   collect_attackers(att.list[o], pos, o, to);
   if (att.list[o][0] == 0) return gain;
-  if (v != KING_VALUE && !square_is_promotion[to]) {
+  if (bounded) {
     int bound = gain - v + piece_value[pos.cells[att.list[o][att.list[o][0]]]];
     if (bound < threshold) return bound;
   }
