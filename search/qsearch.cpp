@@ -333,7 +333,8 @@ int qsearch(Position& pos, int alpha, int beta, int depth, int height, ThreadId 
     // advanced pawns may gain more than their material and are exempt.
     const bool check = move_gives_check(pos, m);
     if (delta_node && !check) {
-      const int gain = qsearch_delta_gain(pos, m, opt);
+      // The picker has the value already for every capture.
+      const int gain = sort.delta_gain != QS_DELTA_UNKNOWN ? sort.delta_gain : qsearch_delta_gain(pos, m, opt);
       if (gain <= alpha) {
         if (gain > best) best = gain;
         continue;

@@ -30,6 +30,9 @@ bool lone_king_cornered(const Position& pos, Colour c);
 // Delta pruning's optimistic value of a capture or promotion: opt plus what
 // it wins, or QS_DELTA_EXEMPT for the moves delta pruning never skips
 // (promotion pushes, queen captures, captures of pawns on our first ranks).
-// Checks are exempt too; the caller tests them last, as that is dearer.
+// Checks are exempt too; the picker tests them last, as that is dearer (the
+// node tests every move it makes anyway, for its child).
 constexpr int QS_DELTA_EXEMPT = 2 * VALUE_INFINITE;
+// No delta-pruning value has been worked out for the move.
+constexpr int QS_DELTA_UNKNOWN = -4 * VALUE_INFINITE;
 int qsearch_delta_gain(const Position& pos, Move m, int opt);

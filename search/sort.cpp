@@ -351,6 +351,7 @@ void sort_init_qs(SortState& s, Position& pos, const Checkers& checkers, bool ch
   s.trans_move = MOVE_NONE;
   s.delta_best = nullptr;
   s.delta_opt = 0;
+  s.delta_gain = QS_DELTA_UNKNOWN;
   for (Move& k : s.killer_slots) k = MOVE_NONE;
   s.value = MOVE_VALUE_GOOD;
   s.bad_count = 0;
@@ -384,11 +385,14 @@ Move sort_next_qs(SortState& s) {
           if (move_is_legal(m, pos)) return m;
           break;
         case LIST_QS_CAPTURES:
-          if (s.delta_best && qsearch_delta_gain(pos, m, s.delta_opt) <= *s.delta_best && !move_gives_check(pos, m))
-            break;
+          if (s.delta_best) {
+            s.delta_gain = qsearch_delta_gain(pos, m, s.delta_opt);
+            if (s.delta_gain <= *s.delta_best && !move_gives_check(pos, m)) break;
+          }
           if (qs_capture_is_wanted(m, pos) && move_is_legal(m, pos)) return m;
           break;
         case LIST_QS_CHECKS:
+          s.delta_gain = QS_DELTA_UNKNOWN;
           if (see_at_least(m, pos, 0) && move_is_legal(m, pos)) return m;
           break;
         default:

@@ -113,6 +113,9 @@ struct SortState {
   // effect anyway.
   const int* delta_best;
   int delta_opt;
+  // With delta_best set: the delta-pruning value of the capture last handed
+  // out, or QS_DELTA_UNKNOWN when the picker did not need it (quiet checks).
+  int delta_gain;
   Move bad_list[MOVE_LIST_SIZE];
 };
 
