@@ -2,6 +2,7 @@
 
 #include "board/attack.h"
 #include "board/geometry.h"
+#include "board/rays.h"
 #include "eval/weights.h"
 
 namespace {
@@ -17,40 +18,29 @@ constexpr int FULL_SHELTER_PENALTY = 17;  // all three shelter pawns at home: st
 int8_t shelter_file[2][256];
 int8_t storm_file[256];
 
-// The king-zone walks reduced to what a position can change: for each
-// attacker class and difference K - S, whether any walk can reach the zone
-// and, per slider ray, its step and how many cells before the zone must be
-// empty. Along one ray the square distance to the king depends only on
-// K - S, so the first square close enough to count is known in advance; a
-// rook reaching a cell two squares from the king counts only when that cell
-// is on the board. The walk then reads the cells alone.
-constexpr uint8_t ZONE_EDGE_CHECK = 0x80;  // in ZoneRay::clear: the rook's on-board test at the zone cell
-
-struct ZoneRay {
-  int8_t step;    // 0 after the last ray
-  uint8_t clear;  // cells to find empty, with ZONE_EDGE_CHECK
-};
-
-// Bits of zone_reach: 1 << (piece code >> 4), so knight, bishop, rook and
-// queen each have their own.
+// Which knights can reach the king's zone, by difference K - S: bit
+// 1 << (piece code >> 4) of zone_reach for a knight (only the knight's bit
+// is read).
 constexpr unsigned ZONE_KNIGHT = 1u << (WHITE_KNIGHT >> 4);
-constexpr unsigned ZONE_BISHOP = 1u << (WHITE_BISHOP >> 4);
-constexpr unsigned ZONE_ROOK = 1u << (WHITE_ROOK >> 4);
-constexpr unsigned ZONE_QUEEN = 1u << (WHITE_QUEEN >> 4);
-static_assert(ZONE_QUEEN < 256 && ZONE_KNIGHT != ZONE_BISHOP && ZONE_BISHOP != ZONE_ROOK);
-
 uint8_t zone_reach[239];
-ZoneRay zone_rays[3][239][3];  // bishop, rook, queen
 
-// Does the slider on s reach the king's zone along one of its rays?
-bool slider_reaches_zone(const Position& pos, Square s, const ZoneRay* ray) {
-  for (; ray->step; ray++) {
-    int step = ray->step, n = ray->clear & ~ZONE_EDGE_CHECK;
-    Square x = s + step;
-    for (; n > 0 && pos.cells[x] == EMPTY; n--) x += step;
-    if (n == 0 && (!(ray->clear & ZONE_EDGE_CHECK) || square_is_on_board(x))) return true;
-  }
-  return false;
+// The king-zone walks of the sliders reduced to what a position can change.
+// For a defending king on K and a slider on S, each zone ray of the slider
+// (at most two) either never counts on this placement (it leaves the board
+// before it comes close enough), or counts exactly when a fixed run of cells
+// between S and the zone is empty. That run is stored as a set of squares,
+// so the attack is one test of the occupancy per ray, with neither a walk
+// nor a branch: (occupied & run) == 0. A ray that can never count stores
+// S's own square, which the slider itself always occupies; a ray whose first
+// cell already counts stores the empty set.
+struct ZoneRuns {
+  uint64_t run[2];
+};
+ZoneRuns zone_runs[3][64][64];  // bishop, rook, queen; by K64, then S64
+
+// Does the slider reach the king's zone along one of its rays?
+inline bool slider_reaches_zone(const ZoneRuns& z, uint64_t occupied) {
+  return ((occupied & z.run[0]) == 0) | ((occupied & z.run[1]) == 0);
 }
 
 struct AttackSums {
@@ -58,42 +48,41 @@ struct AttackSums {
 };
 
 // One run of the attacker's piece list, all of one kind (Slider: bishop 0,
-// rook 1, queen 2, or -1 for knights), so the kind's weight and zone bit are
+// rook 1, queen 2, or -1 for knights), so the kind's weight and table are
 // known and no man's code is read. A man in the defender's half is one whose
 // cell has bit 7 (ranks 5 to 8) for a White attacker, clear for a Black one.
 template <int Slider>
-inline const int* attack_run(const Position& pos, const int* s, int count, Colour o, Square king, int weight,
+inline const int* attack_run(uint64_t occupied, const int* s, int count, Colour o, Square king, int weight,
                              AttackSums& sums) {
-  constexpr unsigned bit = Slider < 0 ? ZONE_KNIGHT : Slider == 0 ? ZONE_BISHOP : Slider == 1 ? ZONE_ROOK : ZONE_QUEEN;
+  const ZoneRuns* runs = zone_runs[Slider < 0 ? 0 : Slider][square_to_64[king]];
   for (const int* end = s + count; s < end; s++) {
     Square sq = *s;
     int half = ((sq >> 7) & 1) ^ o;
     sums.n_half += half;
     sums.w_half += half * weight;
-    int d = king - sq + DELTA_OFFSET;
-    if (Slider < 0) {
-      int reach = (zone_reach[d] & bit) != 0;
-      sums.n_att += reach;
-      sums.w_att += reach * weight;
-    } else if ((zone_reach[d] & bit) && slider_reaches_zone(pos, sq, zone_rays[Slider][d])) {
-      sums.n_att++;
-      sums.w_att += weight;
-    }
+    int reach = Slider < 0 ? (zone_reach[king - sq + DELTA_OFFSET] & ZONE_KNIGHT) != 0
+                           : slider_reaches_zone(runs[square_to_64[sq]], occupied);
+    sums.n_att += reach;
+    sums.w_att += reach * weight;
   }
   return s;
 }
 
-int king_attack_penalty(const Position& pos, Colour c) {
+// Without a branch the runs' loops look like vector work to the compiler,
+// but a run holds one or two men: the vector loop's set-up and tail would
+// cost more than the men themselves.
+__attribute__((optimize("no-tree-vectorize"))) int king_attack_penalty(const Position& pos, uint64_t occupied,
+                                                                       Colour c) {
   Colour o = c ^ 1;
   Square king = pos.piece_list[c][0];
   // The attacker's list holds its king, then its queens, rooks, bishops and
   // knights in runs whose lengths are the piece counts.
   AttackSums sums;
   const int* s = pos.piece_list[o] + 1;
-  s = attack_run<2>(pos, s, pos.type_count[INDEX_WQ + o], o, king, king_attack_weight[WHITE_QUEEN], sums);
-  s = attack_run<1>(pos, s, pos.type_count[INDEX_WR + o], o, king, king_attack_weight[WHITE_ROOK], sums);
-  s = attack_run<0>(pos, s, pos.type_count[INDEX_WB + o], o, king, king_attack_weight[WHITE_BISHOP], sums);
-  attack_run<-1>(pos, s, pos.type_count[INDEX_WN + o], o, king, king_attack_weight[WHITE_KNIGHT], sums);
+  s = attack_run<2>(occupied, s, pos.type_count[INDEX_WQ + o], o, king, king_attack_weight[WHITE_QUEEN], sums);
+  s = attack_run<1>(occupied, s, pos.type_count[INDEX_WR + o], o, king, king_attack_weight[WHITE_ROOK], sums);
+  s = attack_run<0>(occupied, s, pos.type_count[INDEX_WB + o], o, king, king_attack_weight[WHITE_BISHOP], sums);
+  attack_run<-1>(occupied, s, pos.type_count[INDEX_WN + o], o, king, king_attack_weight[WHITE_KNIGHT], sums);
   // Many promoted pieces could exceed the curves; the curves end flat.
   int w_half = sums.w_half > 31 ? 31 : sums.w_half;
   int penalty = KING_ATTACK_SUM_CURVE[w_half] * KING_ATTACK_COUNT_CURVE[sums.n_half] / 256;
@@ -116,29 +105,38 @@ void king_init_tables() {
     int last = bits_last_rank[mask];
     storm_file[mask] = static_cast<int8_t>(last == RANK_4 ? 10 : last == RANK_5 ? 30 : last == RANK_6 ? 60 : 0);
   }
-  constexpr unsigned class_bit[4] = {ZONE_KNIGHT, ZONE_BISHOP, ZONE_ROOK, ZONE_QUEEN};
-  for (int d = -DELTA_OFFSET; d <= DELTA_OFFSET; d++) {
-    uint8_t reach = 0;
-    for (int cls = 0; cls < 4; cls++) {
-      const int* offsets = king_zone_offsets(cls, d);
-      if (offsets[0] != 0) reach |= static_cast<uint8_t>(class_bit[cls]);
-      if (cls == 0) continue;
-      ZoneRay* rays = zone_rays[cls - 1][d + DELTA_OFFSET];
-      int n = 0;
-      for (const int* o = offsets; *o; o++) {
-        // The walk from S along the step of o meets a square close to K
-        // (d = K - S) after k steps; square x - K = k * step - d.
-        int step = delta_slider_step(*o);
-        int near = cls == 1 ? 1 : 2;  // a bishop must reach a square next to the king
-        int k = 1;
-        while (k < 7 && square_distance(k * step - d) > near) k++;
-        bool edge_check = cls == 2 && square_distance(k * step - d) == 2;
-        rays[n++] = ZoneRay{static_cast<int8_t>(step), static_cast<uint8_t>((k - 1) | (edge_check ? ZONE_EDGE_CHECK : 0))};
+  for (int d = -DELTA_OFFSET; d <= DELTA_OFFSET; d++)
+    zone_reach[d + DELTA_OFFSET] = king_zone_offsets(0, d)[0] != 0 ? ZONE_KNIGHT : 0;
+  // Each slider ray walked once per placement on a board whose cells are
+  // all taken to be empty: the cells passed before the walk counts are the
+  // run that must be empty on a real board.
+  for (int cls = 1; cls <= 3; cls++)
+    for (int k64 = 0; k64 < 64; k64++)
+      for (int s64 = 0; s64 < 64; s64++) {
+        Square K = square_from_64[k64], S = square_from_64[s64];
+        uint64_t never = uint64_t{1} << s64;
+        ZoneRuns& z = zone_runs[cls - 1][k64][s64];
+        z.run[0] = z.run[1] = never;
+        if (K == S) continue;
+        const int* offsets = king_zone_offsets(cls, K - S);
+        for (int r = 0; r < 2 && offsets[r]; r++) {
+          int step = delta_slider_step(offsets[r]);
+          uint64_t run = 0;
+          for (Square x = S + step;; x += step) {
+            int d = square_distance(K, x);
+            bool on = square_is_on_board(x);
+            // Within two squares of the king a queen counts on or beside
+            // the board, a rook on the board; within one square every
+            // slider counts.
+            if (d <= 2 && (cls == 3 || (on && cls == 2) || d <= 1)) {
+              z.run[r] = run;
+              break;
+            }
+            if (!on) break;
+            run |= uint64_t{1} << square_to_64[x];
+          }
+        }
       }
-      rays[n] = ZoneRay{0, 0};
-    }
-    zone_reach[d + DELTA_OFFSET] = reach;
-  }
 }
 
 int eval_king_shelter(const Position& pos, const MaterialInfo& mat, Colour c) {
@@ -173,8 +171,13 @@ void eval_king_shelters(const Position& pos, const MaterialInfo& mat, int& op, E
 }
 
 void eval_king_attack(const Position& pos, const MaterialInfo& mat, int& op, EvalTerm side[2]) {
-  int white = (mat.cflags[WHITE] & CF_KING_DANGER) ? king_attack_penalty(pos, WHITE) : 0;
-  int black = (mat.cflags[BLACK] & CF_KING_DANGER) ? king_attack_penalty(pos, BLACK) : 0;
+  if (!((mat.cflags[WHITE] | mat.cflags[BLACK]) & CF_KING_DANGER)) {
+    side[WHITE] = side[BLACK] = EvalTerm{0, 0};
+    return;
+  }
+  uint64_t occupied = occupied_set(pos);
+  int white = (mat.cflags[WHITE] & CF_KING_DANGER) ? king_attack_penalty(pos, occupied, WHITE) : 0;
+  int black = (mat.cflags[BLACK] & CF_KING_DANGER) ? king_attack_penalty(pos, occupied, BLACK) : 0;
   side[WHITE] = EvalTerm{-white, 0};
   side[BLACK] = EvalTerm{-black, 0};
   op += black - white;
