@@ -100,6 +100,19 @@ TEST_F(EvalTest, Patterns) {
       {"rook shut in by the king on b1", "4k3/8/8/8/8/8/R7/1K6 w - - 0 1", -50, 0},
       {"black rook shut in on g8", "6kr/8/8/8/8/8/8/4K3 w - - 0 1", 50, 0},
       {"castled king with the rook outside", "4k3/8/8/8/8/8/8/5RK1 w - - 0 1", 0, 0},
+      // Both alternatives of one row (a promoted second bishop) count once.
+      {"bishops a7 and b8 caught by b6 and c7", "1B2k3/B1p5/1p6/8/8/8/8/4K3 w - - 0 1", -100, -100},
+      {"black bishop b1 caught by c2", "4k3/8/8/8/8/8/2P5/1b2K3 w - - 0 1", 100, 100},
+      {"black bishop a3 caught by b4", "4k3/8/8/8/1P6/b7/8/4K3 w - - 0 1", 50, 50},
+      {"bishop h6 with the pawn on g6", "4k3/8/6pB/8/8/8/8/4K3 w - - 0 1", 0, 0},
+      {"black bishop a2 caught by a pawn of its own", "4k3/8/8/8/8/1p6/b7/4K3 w - - 0 1", 0, 0},
+      {"c8 bishop behind a d7 pawn blocked by a knight", "2b1k3/3p4/3N4/8/8/8/8/4K3 w - - 0 1", 50, 0},
+      {"c1 bishop behind a d2 pawn with d3 empty", "4k3/8/8/8/8/8/3P4/2B1K3 w - - 0 1", 0, 0},
+      {"c1 knight behind a blocked d2 pawn", "4k3/8/8/8/8/3p4/3P4/2N1K3 w - - 0 1", 0, 0},
+      {"rook a2 shut in by the king on c1", "4k3/8/8/8/8/8/R7/2K5 w - - 0 1", -50, 0},
+      {"black rook h7 shut in by the king on f8", "5k2/7r/8/8/8/8/8/4K3 w - - 0 1", 50, 0},
+      {"black king b8 with a white rook a8", "Rk6/8/8/8/8/8/8/4K3 w - - 0 1", 0, 0},
+      {"rows of both sides at once", "2b1k3/B2p4/1p1N4/8/8/8/8/6KR w - - 0 1", -100, -100},
   };
   for (const Row& r : rows) {
     EvalTerm t = patterns_of(r.fen);
