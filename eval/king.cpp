@@ -71,8 +71,12 @@ inline const int* attack_run(uint64_t occupied, const int* s, int count, Colour 
 // Without a branch the runs' loops look like vector work to the compiler,
 // but a run holds one or two men: the vector loop's set-up and tail would
 // cost more than the men themselves.
-__attribute__((optimize("no-tree-vectorize"))) int king_attack_penalty(const Position& pos, uint64_t occupied,
-                                                                       Colour c) {
+#if defined(__GNUC__) && !defined(__clang__)
+#define KING_SCALAR_LOOPS __attribute__((optimize("no-tree-vectorize")))
+#else
+#define KING_SCALAR_LOOPS
+#endif
+KING_SCALAR_LOOPS int king_attack_penalty(const Position& pos, uint64_t occupied, Colour c) {
   Colour o = c ^ 1;
   Square king = pos.piece_list[c][0];
   // The attacker's list holds its king, then its queens, rooks, bishops and
