@@ -58,7 +58,11 @@ inline void remove_man(Position& pos, Square sq) {
   pos.cells[sq] = EMPTY;
   pos.list_index[sq] = -1;
   HashKey k = hash_piece_key(idx, square_to_64[sq]);
+  const uint64_t bit = uint64_t{1} << square_to_64[sq];
+  pos.occupied ^= bit;
+  pos.white ^= c == WHITE ? bit : 0;
   if (piece_is_pawn(v)) {
+    pos.pawns ^= bit;
     list_remove(pos, pos.pawn_list[c], pos.pawn_count[c], li);
     pos.pawn_files[c][square_file(sq)] ^= pawn_rank_bit(sq, c);
     pos.pawn_key ^= k;
@@ -92,13 +96,19 @@ inline void relocate_man(Position& pos, Square from, Square to) {
   }
 }
 
-// relocate_man plus the keys and piece-square sums: the forward move.
+// relocate_man plus the keys, piece-square sums and sets: the forward move.
 inline void shift_man(Position& pos, Square from, Square to) {
   Piece p = pos.cells[from];
   int idx = piece_to_12[p];
   relocate_man(pos, from, to);
   HashKey k = hash_piece_key(idx, square_to_64[from]) ^ hash_piece_key(idx, square_to_64[to]);
-  if (piece_is_pawn(p)) pos.pawn_key ^= k;
+  const uint64_t bits = (uint64_t{1} << square_to_64[from]) | (uint64_t{1} << square_to_64[to]);
+  pos.occupied ^= bits;
+  pos.white ^= piece_colour(p) == WHITE ? bits : 0;
+  if (piece_is_pawn(p)) {
+    pos.pawn_key ^= k;
+    pos.pawns ^= bits;
+  }
   const int16_t* ef = pst_table[idx][square_to_64[from]];
   const int16_t* et = pst_table[idx][square_to_64[to]];
   pos.psq_opening += et[0] - ef[0];
@@ -106,9 +116,9 @@ inline void shift_man(Position& pos, Square from, Square to) {
   pos.key ^= k;
 }
 
-// The state block: every field from side_to_move to material_key.
+// The state block: every field from side_to_move to pawns.
 constexpr size_t STATE_BEGIN = offsetof(Position, side_to_move);
-static_assert(offsetof(Position, material_key) + sizeof(HashKey) - STATE_BEGIN == UNDO_STATE_SIZE,
+static_assert(offsetof(Position, pawns) + sizeof(uint64_t) - STATE_BEGIN == UNDO_STATE_SIZE,
               "the undo record holds the position's state block exactly");
 static_assert(offsetof(Position, key_count) < STATE_BEGIN, "the key stack's height is not restored whole");
 
@@ -194,6 +204,9 @@ void board_make_move(Position& pos, Move m, UndoRecord& undo) {
     int at = pos.piece_count[s];
     while (at > 0 && pos.cells[list[at - 1]] < q) at--;
     pos.cells[t] = q;
+    const uint64_t bit = uint64_t{1} << square_to_64[t];
+    pos.occupied |= bit;
+    pos.white |= s == WHITE ? bit : 0;
     list_insert(pos, list, pos.piece_count[s], at, t);
     pos.piece_total++;
     pos.material_key ^= HASH_RANDOM[16 * idx + pos.type_count[idx]];

@@ -130,9 +130,9 @@ void gen_captures(MoveList& list, const Position& pos) {
   const Colour us = pos.side_to_move;
   const int them_flag = (us ^ 1) + 1;
   const uint8_t* cells = pos.cells;
-  uint64_t occ, white, pawns;
-  occupied_sets(pos, occ, white, PAWN_OF[us], pawns);
+  const uint64_t occ = pos.occupied, white = pos.white;
   const uint64_t them = us == WHITE ? occ & ~white : white;
+  const uint64_t pawns = pos.pawns & ~them;
   Move* out = list.moves + list.count;
   Move* guard = list.moves + LIST_GUARD;
   // One loop per run of a kind in the piece list.

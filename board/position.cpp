@@ -293,6 +293,15 @@ bool board_init_list(Position& pos) {
   // so that the key and the FEN written back describe the same position.
   keep_applicable_rights(pos);
 
+  pos.occupied = pos.white = pos.pawns = 0;
+  for (int i = 0; i < 64; i++) {
+    Piece p = pos.cells[square_from_64[i]];
+    if (p == EMPTY) continue;
+    pos.occupied |= uint64_t{1} << i;
+    if (piece_is_colour(p, WHITE)) pos.white |= uint64_t{1} << i;
+    if (piece_is_pawn(p)) pos.pawns |= uint64_t{1} << i;
+  }
+
   pos.capture_square = 0;
   pos.moved_piece = 0;
   pos.last_move = MOVE_NONE;

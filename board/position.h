@@ -29,9 +29,9 @@ struct Position {
   int type_count[12];
   int pawn_files[2][16];
   int key_count;
-  // From side_to_move to material_key: the state that make saves and unmake
-  // puts back as one block (64 bytes, four vector moves each way instead of
-  // a dozen field copies). A field unmake restores from the record belongs
+  // From side_to_move to pawns: the state that make saves and unmake puts
+  // back as one block (88 bytes, a few vector moves each way instead of a
+  // dozen field copies). A field unmake restores from the record belongs
   // inside it, one that unmake recomputes outside.
   int side_to_move;
   int castle_flags;
@@ -49,6 +49,13 @@ struct Position {
   HashKey key;
   HashKey pawn_key;
   HashKey material_key;
+  // The occupied squares, White's men among them and the pawns of both
+  // colours, as 64-bit sets (bit = 64-index, a1 = 0). Make keeps them with
+  // the cells; the generators and the evaluation read their rays and
+  // targets from them instead of the cells.
+  uint64_t occupied;
+  uint64_t white;
+  uint64_t pawns;
   // False when the position lacks exactly one king per side, or when the side
   // to move could take the other king at once (it gives check, or the kings
   // stand side by side); such a position must not be searched.

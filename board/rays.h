@@ -6,9 +6,9 @@
 // of steps the processor cannot foresee; the mispredicted exit costs more than
 // the walk. With the set the first man on a ray is one bit scan and the
 // empty squares before him one population count, both without a branch. The
-// set is not kept by make/unmake (most nodes would never read it): it is
-// taken from the cells when wanted, eight 16-byte rows compared at once; the
-// evaluation's mobility takes White's men with it, two ranks per vector.
+// position keeps the set (with White's men and the pawns) through make and
+// unmake, a few bit operations per move; the generators and the evaluation
+// read it at nearly every node.
 //
 // Directions are numbered in the order of the queen's delta set
 // (-17, -16, -15, -1, 1, 15, 16, 17): the bishop's are 0, 2, 5, 7 and the
@@ -17,10 +17,6 @@
 #pragma once
 
 #include <cstdint>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "board/position.h"
 
@@ -48,66 +44,13 @@ constexpr RayTable ray_table_build() {
 }
 inline constexpr RayTable RAYS = ray_table_build();
 
-// Occupied squares: each rank of the mailbox is one 16-byte row with the
-// board's files at bytes 4..11.
-inline uint64_t occupied_set(const Position& pos) {
-  uint64_t occ = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (int r = 0; r < 8; r++) {
-    __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pos.cells + 16 * (RANK_1 + r)));
-    unsigned empty = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(row, zero)));
-    occ |= static_cast<uint64_t>((~empty >> FILE_A) & 0xFF) << (8 * r);
-  }
-#else
-  for (int i = 0; i < 64; i++)
-    if (pos.cells[16 * (RANK_1 + i / 8) + FILE_A + i % 8] != EMPTY) occ |= uint64_t{1} << i;
-#endif
-  return occ;
-}
-
-// Occupied squares and White's men among them, in one pass over two ranks
-// at a time: each code carries its colour's bit (White 1, Black 2), which
-// EMPTY lacks. With WithPiece, the squares holding the code piece (one
-// side's pawns, say) as well, from the same loads.
-template <bool WithPiece>
-inline void occupied_sets_of(const Position& pos, uint64_t& occ, uint64_t& white, Piece piece, uint64_t& of_piece) {
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128(), white_bit = _mm_set1_epi8(1);
-  const __m128i code = _mm_set1_epi8(static_cast<char>(piece));
-  uint64_t empty = 0;
-  white = of_piece = 0;
-  for (int r = 0; r < 8; r += 2) {
-    const uint8_t* row = pos.cells + 16 * (RANK_1 + r) + FILE_A;
-    const __m128i ranks = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)),
-                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 16)));
-    empty |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(ranks, zero)))) << (8 * r);
-    white |= static_cast<uint64_t>(static_cast<unsigned>(
-                 _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(ranks, white_bit), white_bit))))
-             << (8 * r);
-    if constexpr (WithPiece)
-      of_piece |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(ranks, code))))
-                  << (8 * r);
-  }
-  occ = ~empty;
-#else
-  occ = white = of_piece = 0;
-  for (int i = 0; i < 64; i++) {
-    Piece p = pos.cells[16 * (RANK_1 + i / 8) + FILE_A + i % 8];
-    if (p != EMPTY) occ |= uint64_t{1} << i;
-    if (p & 1) white |= uint64_t{1} << i;
-    if (WithPiece && p == piece) of_piece |= uint64_t{1} << i;
-  }
-#endif
-}
+// Occupied squares, and White's men among them, from the sets the position
+// keeps.
+inline uint64_t occupied_set(const Position& pos) { return pos.occupied; }
 
 inline void occupied_sets(const Position& pos, uint64_t& occ, uint64_t& white) {
-  uint64_t unused;
-  occupied_sets_of<false>(pos, occ, white, EMPTY, unused);
-}
-
-inline void occupied_sets(const Position& pos, uint64_t& occ, uint64_t& white, Piece piece, uint64_t& of_piece) {
-  occupied_sets_of<true>(pos, occ, white, piece, of_piece);
+  occ = pos.occupied;
+  white = pos.white;
 }
 
 // 64-index of the first man among hit (the occupied squares of a ray in

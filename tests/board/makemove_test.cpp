@@ -45,6 +45,19 @@ void expect_consistent(const Position& pos, const std::string& where) {
   }
   for (int sq = 0; sq < 256; sq++)
     if (pos.cells[sq] == EMPTY || pos.cells[sq] == EDGE) { EXPECT_EQ(pos.list_index[sq], -1) << where << " " << sq; }
+  // The 64-bit sets, read off the cells square by square.
+  uint64_t occupied = 0, white = 0, pawns = 0;
+  for (int i = 0; i < 64; i++) {
+    const int rank = i / 8, file = i % 8;
+    const Piece p = pos.cells[16 * (RANK_1 + rank) + FILE_A + file];
+    if (p == EMPTY) continue;
+    occupied |= uint64_t{1} << i;
+    if (p & WHITE_FLAG) white |= uint64_t{1} << i;
+    if (p == WHITE_PAWN || p == BLACK_PAWN) pawns |= uint64_t{1} << i;
+  }
+  EXPECT_EQ(pos.occupied, occupied) << where;
+  EXPECT_EQ(pos.white, white) << where;
+  EXPECT_EQ(pos.pawns, pawns) << where;
 }
 
 // Compares every field that unmake must restore.
@@ -84,7 +97,8 @@ TEST(MakeMove, RandomPlayoutsKeepEveryFieldAndUnmakeRestoresIt) {
         *before = *pos;
         UndoRecord u;
         board_make_move(*pos, list.moves[i], u);
-        if (i == 0) expect_consistent(*pos, move_text(list.moves[i]));
+        // Every castle, promotion and en-passant capture, and one ordinary move.
+        if (i == 0 || move_kind(list.moves[i]) != 0) expect_consistent(*pos, move_text(list.moves[i]));
         // The prefetch guess of the key is exact for every move but the
         // special kinds and a double step that leaves a target.
         if (move_kind(list.moves[i]) == 0 && pos->ep_square == SQUARE_NONE) {
