@@ -11,7 +11,7 @@ int delta_slider_step_table[239];
 int delta_step_table[239];
 int delta_attackers_table[239];
 int direction_movers_table[35];
-WalkOffsets walk_offsets_table[239];
+uint64_t between_pattern_table[239];
 int piece_attack_class[256];
 int king_zone_offsets_table[4][239][4];
 
@@ -65,7 +65,7 @@ void attack_init() {
   std::memset(delta_step_table, 0, sizeof delta_step_table);
   std::memset(delta_attackers_table, 0, sizeof delta_attackers_table);
   std::memset(direction_movers_table, 0, sizeof direction_movers_table);
-  std::memset(walk_offsets_table, 0, sizeof walk_offsets_table);
+  std::memset(between_pattern_table, 0, sizeof between_pattern_table);
   for (int i = 0; QUEEN_DELTAS[i]; i++) {
     int s = QUEEN_DELTAS[i];
     bool diagonal = s == -17 || s == -15 || s == 15 || s == 17;
@@ -76,11 +76,11 @@ void attack_init() {
       delta_slider_step_table[d] = s;
       delta_step_table[d] = s;
       delta_attackers_table[d] |= movers;
-      if (k > 1) {
-        WalkOffsets& w = walk_offsets_table[d];
-        for (int j = 0; j < 6; j++) w.offset[j] = static_cast<int8_t>(s * (j + 1 < k - 1 ? j + 1 : k - 1));
-        w.keep = 0xFF;
-      }
+      // The squares between lie j steps up from the lower square, 0 < j < k;
+      // a step up of 1, 15, 16 or 17 cells is 1, 7, 8 or 9 on the 8 x 8 board.
+      const int up = s < 0 ? -s : s;
+      const int step64 = up == 1 ? 1 : up - 8;
+      for (int j = 1; j < k; j++) between_pattern_table[d] |= uint64_t{1} << (j * step64);
     }
     delta_attackers_table[s + DELTA_OFFSET] |= KING_FLAG;
   }

@@ -16,16 +16,13 @@ extern int delta_slider_step_table[239];
 extern int delta_step_table[239];
 extern int delta_attackers_table[239];
 extern int direction_movers_table[35];
-// Per difference b - a of two squares on one line, the offsets from a of the
-// squares between them for attack_walk: the k-th of six is the k-th square
-// between, or the last one when there are fewer; keep is 0xFF when there is
-// at least one square between and 0 otherwise (then the offsets are 0).
-struct WalkOffsets {
-  int8_t offset[6];
-  uint8_t keep;
-  uint8_t unused;
-};
-extern WalkOffsets walk_offsets_table[239];
+// Per difference b - a of two squares on one line, the squares between them
+// as bits j * step (0 < j < distance) of a 64-bit word, step being the line's
+// step on the 8 x 8 board (1, 7, 8 or 9); shifted up by the lower square's
+// 64-index it is the set of squares between them (both stand on the board, so
+// no bit can wrap round a rank). 0 when the two are neighbours, a knight's
+// jump apart or on no common line.
+extern uint64_t between_pattern_table[239];
 
 inline int delta_slider_step(int d) { return delta_slider_step_table[d + DELTA_OFFSET]; }
 inline int delta_step(int d) { return delta_step_table[d + DELTA_OFFSET]; }
@@ -55,15 +52,13 @@ void attack_init();
 //
 // A loop over the squares between would end after a number of steps the
 // processor cannot foresee, and the mispredicted exit costs more than the
-// reads: the six reads a line can need are made from a table of offsets
-// instead, with no branch on the distance.
+// reads: the squares between are one set instead, met with the occupied
+// squares the position keeps.
 inline bool attack_walk(const Position& pos, Square a, Square b, int s) {
   if (s == 0) return false;
-  const WalkOffsets& w = walk_offsets_table[b - a + DELTA_OFFSET];
-  const uint8_t* from = pos.cells + a;
-  const unsigned seen = from[w.offset[0]] | from[w.offset[1]] | from[w.offset[2]] | from[w.offset[3]] |
-                        from[w.offset[4]] | from[w.offset[5]];
-  return (seen & w.keep) == 0;
+  const Square low = a < b ? a : b;
+  const int low64 = ((low >> 1) & 0x78) + (low & 15) - 36;  // rank * 8 + file on the 8 x 8 board
+  return (pos.occupied & (between_pattern_table[b - a + DELTA_OFFSET] << low64)) == 0;
 }
 
 bool attack_is_attacked(const Position& pos, Square sq, Colour c);

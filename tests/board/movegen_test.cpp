@@ -184,8 +184,8 @@ TEST(MoveGen, GeneratorsAgreeOverRandomPlayouts) {
             ASSERT_EQ(piece_kind[pos->cells[*s]], kind) << game << " " << ply;
         ASSERT_EQ(*s, 0) << game << " " << ply;
       }
-      // attack_walk reads the squares between from a table of offsets: it
-      // must agree with walking them one by one, for every pair of squares.
+      // attack_walk meets the squares between, as one set, with the occupied
+      // squares: it must agree with walking them one by one, for every pair.
       if (ply % 8 == 0) {
         for (int a64 = 0; a64 < 64; a64++)
           for (int b64 = 0; b64 < 64; b64++) {
