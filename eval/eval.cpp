@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "board/geometry.h"
-#include "board/rays.h"
 #include "eval/endgame.h"
 #include "eval/king.h"
 #include "eval/material.h"
@@ -134,10 +133,7 @@ int evaluate(Position& pos, int alpha, int beta, ThreadId thread, EvalTrace* tra
     return lazy_score;
   }
 
-  // The king attack and mobility read the same occupancy sets, taken once.
-  uint64_t occupied, white;
-  occupied_sets(pos, occupied, white);
-  eval_king_attack(pos, mat, occupied, op, side);
+  eval_king_attack(pos, mat, op, side);
   tr.add(TERM_KING_ATTACK, op, eg);
   tr.sides(TERM_KING_ATTACK, side);
 
@@ -152,7 +148,7 @@ int evaluate(Position& pos, int alpha, int beta, ThreadId thread, EvalTrace* tra
   if (pawn_holes)
     eval_mobility_holes(pos, mat, pawns, op, eg, side);
   else
-    eval_mobility(pos, mat, pawns, occupied, white, op, eg, side);
+    eval_mobility(pos, mat, pawns, op, eg, side);
   tr.add(TERM_MOBILITY, op, eg);
   tr.sides(TERM_MOBILITY, side);
 

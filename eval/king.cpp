@@ -174,14 +174,11 @@ void eval_king_shelters(const Position& pos, const MaterialInfo& mat, int& op, E
   op += black - white;
 }
 
-void eval_king_attack(const Position& pos, const MaterialInfo& mat, uint64_t occupied, int& op, EvalTerm side[2]) {
+void eval_king_attack(const Position& pos, const MaterialInfo& mat, int& op, EvalTerm side[2]) {
+  const uint64_t occupied = occupied_set(pos);
   int white = (mat.cflags[WHITE] & CF_KING_DANGER) ? king_attack_penalty(pos, occupied, WHITE) : 0;
   int black = (mat.cflags[BLACK] & CF_KING_DANGER) ? king_attack_penalty(pos, occupied, BLACK) : 0;
   side[WHITE] = EvalTerm{-white, 0};
   side[BLACK] = EvalTerm{-black, 0};
   op += black - white;
-}
-
-void eval_king_attack(const Position& pos, const MaterialInfo& mat, int& op, EvalTerm side[2]) {
-  eval_king_attack(pos, mat, occupied_set(pos), op, side);
 }

@@ -27,5 +27,3 @@ int eval_king_shelter(const Position& pos, const MaterialInfo& mat, Colour c);
 void eval_king_shelters(const Position& pos, const MaterialInfo& mat, int& op, EvalTerm side[2]);
 // op -= White's attack penalty, op += Black's; side[c].op = -penalty of c.
 void eval_king_attack(const Position& pos, const MaterialInfo& mat, int& op, EvalTerm side[2]);
-// The same with the board's occupied squares (occupied_set) already known.
-void eval_king_attack(const Position& pos, const MaterialInfo& mat, uint64_t occupied, int& op, EvalTerm side[2]);

@@ -211,11 +211,6 @@ void eval_patterns(const Position& pos, int& op, int& eg) {
   eg += score_eg;
 }
 
-void eval_mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, uint64_t occupied,
-                   uint64_t white, int& op, int& eg, EvalTerm side[2]) {
-  mobility<false>(pos, mat, pawns, occupied, white, op, eg, side);
-}
-
 void eval_mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int& op, int& eg,
                    EvalTerm side[2]) {
   uint64_t occupied, white;

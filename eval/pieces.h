@@ -25,9 +25,5 @@ void eval_patterns(const Position& pos, int& op, int& eg);
 // by 320ths).
 void eval_mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int& op, int& eg,
                    EvalTerm side[2]);
-// The same with the board's occupied squares and White's men among them
-// (occupied_sets) already known.
-void eval_mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, uint64_t occupied,
-                   uint64_t white, int& op, int& eg, EvalTerm side[2]);
 void eval_mobility_holes(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int& op, int& eg,
                          EvalTerm side[2]);
