@@ -44,15 +44,6 @@ constexpr RayTable ray_table_build() {
 }
 inline constexpr RayTable RAYS = ray_table_build();
 
-// Occupied squares, and White's men among them, from the sets the position
-// keeps.
-inline uint64_t occupied_set(const Position& pos) { return pos.occupied; }
-
-inline void occupied_sets(const Position& pos, uint64_t& occ, uint64_t& white) {
-  occ = pos.occupied;
-  white = pos.white;
-}
-
 // 64-index of the first man among hit (the occupied squares of a ray in
 // direction dir); any square when hit is empty, which the caller must test.
 // The highest set bit is written 63 ^ clz, not 63 - clz (the same for

@@ -2,7 +2,6 @@
 
 #include "board/attack.h"
 #include "board/geometry.h"
-#include "board/rays.h"
 #include "eval/weights.h"
 
 namespace {
@@ -76,7 +75,8 @@ inline const int* attack_run(uint64_t occupied, const int* s, int count, Colour 
 #else
 #define KING_SCALAR_LOOPS
 #endif
-KING_SCALAR_LOOPS int king_attack_penalty(const Position& pos, uint64_t occupied, Colour c) {
+KING_SCALAR_LOOPS int king_attack_penalty(const Position& pos, Colour c) {
+  const uint64_t occupied = pos.occupied;
   Colour o = c ^ 1;
   Square king = pos.piece_list[c][0];
   // The attacker's list holds its king, then its queens, rooks, bishops and
@@ -175,9 +175,8 @@ void eval_king_shelters(const Position& pos, const MaterialInfo& mat, int& op, E
 }
 
 void eval_king_attack(const Position& pos, const MaterialInfo& mat, int& op, EvalTerm side[2]) {
-  const uint64_t occupied = occupied_set(pos);
-  int white = (mat.cflags[WHITE] & CF_KING_DANGER) ? king_attack_penalty(pos, occupied, WHITE) : 0;
-  int black = (mat.cflags[BLACK] & CF_KING_DANGER) ? king_attack_penalty(pos, occupied, BLACK) : 0;
+  int white = (mat.cflags[WHITE] & CF_KING_DANGER) ? king_attack_penalty(pos, WHITE) : 0;
+  int black = (mat.cflags[BLACK] & CF_KING_DANGER) ? king_attack_penalty(pos, BLACK) : 0;
   side[WHITE] = EvalTerm{-white, 0};
   side[BLACK] = EvalTerm{-black, 0};
   op += black - white;

@@ -61,14 +61,12 @@ bool seventh_rank_counts(const Position& pos, const PawnInfo& pawns, Colour c, S
   return (pawns.flags[o] & PF_SECOND_RANK) || square_relative_rank(pos.piece_list[o][0], c) == RANK_8;
 }
 
-// Without pawn holes occ and white are the board's occupied squares and
-// White's men among them; with pawn holes they are not read.
 template <bool Holes>
-void mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, uint64_t occ, uint64_t white,
-              int& op, int& eg, EvalTerm side[2]) {
+void mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int& op, int& eg, EvalTerm side[2]) {
   // A knight or slider counts the squares it reaches that are empty or hold
   // an enemy man: its reach less its own side's men.
-  const uint64_t own_set[2] = {white, occ & ~white};
+  const uint64_t occ = pos.occupied;
+  const uint64_t own_set[2] = {pos.white, occ & ~pos.white};
   for (Colour c = WHITE; c <= BLACK; c++) {
     Colour o = c ^ 1;
     uint8_t safe[256];
@@ -213,12 +211,10 @@ void eval_patterns(const Position& pos, int& op, int& eg) {
 
 void eval_mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int& op, int& eg,
                    EvalTerm side[2]) {
-  uint64_t occupied, white;
-  occupied_sets(pos, occupied, white);
-  mobility<false>(pos, mat, pawns, occupied, white, op, eg, side);
+  mobility<false>(pos, mat, pawns, op, eg, side);
 }
 
 void eval_mobility_holes(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int& op, int& eg,
                          EvalTerm side[2]) {
-  mobility<true>(pos, mat, pawns, 0, 0, op, eg, side);
+  mobility<true>(pos, mat, pawns, op, eg, side);
 }

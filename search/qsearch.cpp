@@ -148,7 +148,7 @@ void gen_quiet_checks(MoveList& list, Position& pos) {
   // or a line (rook, queen): the squares before the first man on each of the
   // king's rays. Those among the squares a slider can reach on each of its
   // own rays are its checks, written in the order of the walk, nearest first.
-  const uint64_t occ = occupied_set(pos);
+  const uint64_t occ = pos.occupied;
   const int k64 = square_to_64[K];
   // The squares before the first man on each of the rays in dirs from sq.
   auto open_squares = [&occ]<int N>(int sq, const int (&dirs)[N]) {
