@@ -6,6 +6,7 @@
 
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/rays.h"
 
 int delta_slider_step_table[239];
 int delta_step_table[239];
@@ -102,14 +103,39 @@ void attack_init() {
   init_king_zone_offsets();
 }
 
+namespace {
+
+// Per square, the squares of its two diagonals and of its rank and file: a
+// slider off these cannot reach it whatever stands between.
+struct SliderLines {
+  uint64_t diagonal[64];
+  uint64_t straight[64];
+};
+
+constexpr SliderLines slider_lines_build() {
+  SliderLines t{};
+  for (int sq = 0; sq < 64; sq++) {
+    t.diagonal[sq] = RAYS.mask[0][sq] | RAYS.mask[2][sq] | RAYS.mask[5][sq] | RAYS.mask[7][sq];
+    t.straight[sq] = RAYS.mask[1][sq] | RAYS.mask[3][sq] | RAYS.mask[4][sq] | RAYS.mask[6][sq];
+  }
+  return t;
+}
+
+constexpr SliderLines SLIDER_LINES = slider_lines_build();
+
+}  // namespace
+
 bool attack_is_attacked(const Position& pos, Square sq, Colour c) {
   int behind = sq - PAWN_FORWARD[c];
   if (pos.cells[behind + 1] == PAWN_OF[c] || pos.cells[behind - 1] == PAWN_OF[c]) return true;
-  for (const int* f = pos.piece_list[c]; *f; f++) {
-    int d = sq - *f;
-    if ((delta_attackers(d) & pos.cells[*f]) && attack_walk(pos, *f, sq, delta_step(d))) return true;
-  }
-  return false;
+  const int s64 = square_to_64[sq];
+  const uint64_t them = attack_colour_set(pos, c);
+  if ((reach_knight(s64) & board_knights(pos) & them) | (reach_king(s64) & board_kings(pos) & them)) return true;
+  // A slider's reach is worked out only when a slider of that colour stands
+  // on one of the square's lines at all.
+  const uint64_t diagonal = board_diagonal_movers(pos) & them, straight = board_line_movers(pos) & them;
+  if ((diagonal & SLIDER_LINES.diagonal[s64]) && (reach_bishop(pos.occupied, s64) & diagonal)) return true;
+  return (straight & SLIDER_LINES.straight[s64]) && (reach_rook(pos.occupied, s64) & straight);
 }
 
 namespace {

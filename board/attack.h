@@ -7,10 +7,18 @@
 // On top of these: the attack test of a square, the checkers of the side to
 // move, the pin test, the gives-check test of a move and the mate test, plus
 // the king-zone offsets that only the evaluation's king attack reads.
+//
+// Where a question asks about every man of a colour at once (is this square
+// attacked, which pieces reach it) it is answered from the sets the position
+// keeps by kind instead: a knight's jumps and a slider's reach from the
+// square met with the knights, diagonal and line movers of that colour. A
+// walk over the piece list would test each man in turn and leave its loop
+// after a number of rounds the processor cannot foresee.
 #pragma once
 
 #include "board/geometry.h"
 #include "board/position.h"
+#include "board/reach.h"
 
 extern int delta_slider_step_table[239];
 extern int delta_step_table[239];
@@ -59,6 +67,31 @@ inline bool attack_walk(const Position& pos, Square a, Square b, int s) {
   const Square low = a < b ? a : b;
   const int low64 = ((low >> 1) & 0x78) + (low & 15) - 36;  // rank * 8 + file on the 8 x 8 board
   return (pos.occupied & (between_pattern_table[b - a + DELTA_OFFSET] << low64)) == 0;
+}
+
+// The men of colour c.
+inline uint64_t attack_colour_set(const Position& pos, Colour c) {
+  return c == WHITE ? pos.white : pos.occupied ^ pos.white;
+}
+// The knights, bishops, rooks and queens of colour c that reach the square
+// t64 (a 64-index) over empty squares, whatever stands on it. A slider's
+// reach is worked out only when one of its kind and colour is left at all.
+inline uint64_t attack_pieces_reaching(const Position& pos, Colour c, int t64) {
+  const uint64_t mine = attack_colour_set(pos, c);
+  const uint64_t diagonal = board_diagonal_movers(pos) & mine, straight = board_line_movers(pos) & mine;
+  uint64_t found = reach_knight(t64) & board_knights(pos) & mine;
+  if (diagonal) found |= reach_bishop(pos.occupied, t64) & diagonal;
+  if (straight) found |= reach_rook(pos.occupied, t64) & straight;
+  return found;
+}
+// The list slots of the pieces in set (all of one colour) as the bits of a
+// mask: the slots are unique and below sixteen, so a scan of the mask from
+// the bottom visits the pieces in the order of their list, the order the
+// generators emit and the exchange uses equal attackers in.
+inline unsigned attack_list_slots(const Position& pos, uint64_t set) {
+  unsigned slots = 0;
+  for (; set; set &= set - 1) slots |= 1u << pos.list_index[square_from_64[__builtin_ctzll(set)]];
+  return slots;
 }
 
 bool attack_is_attacked(const Position& pos, Square sq, Colour c);

@@ -35,6 +35,9 @@ inline void list_insert(Position& pos, int* list, int& count, int idx, Square sq
   list[count] = 0;
 }
 
+// Flips bits in the set of the piece p's kind (not for a pawn).
+inline void toggle_kind_set(Position& pos, Piece p, uint64_t bits) { pos.kind_sets[piece_kind[p] - 1] ^= bits; }
+
 inline int pawn_rank_bit(Square sq, Colour c) { return rank_bit_eq[square_rank(sq) ^ RANK_MIRROR[c]]; }
 
 inline void psq_sub(Position& pos, int idx, Square sq) {
@@ -68,6 +71,7 @@ inline void remove_man(Position& pos, Square sq) {
     pos.pawn_key ^= k;
   } else {
     list_remove(pos, pos.piece_list[c], pos.piece_count[c], li);
+    toggle_kind_set(pos, v, bit);
   }
   pos.piece_total--;
   pos.type_count[idx]--;
@@ -108,6 +112,8 @@ inline void shift_man(Position& pos, Square from, Square to) {
   if (piece_is_pawn(p)) {
     pos.pawn_key ^= k;
     pos.pawns ^= bits;
+  } else {
+    toggle_kind_set(pos, p, bits);
   }
   const int16_t* ef = pst_table[idx][square_to_64[from]];
   const int16_t* et = pst_table[idx][square_to_64[to]];
@@ -116,9 +122,9 @@ inline void shift_man(Position& pos, Square from, Square to) {
   pos.key ^= k;
 }
 
-// The state block: every field from side_to_move to pawns.
+// The state block: every field from side_to_move to kind_sets.
 constexpr size_t STATE_BEGIN = offsetof(Position, side_to_move);
-static_assert(offsetof(Position, pawns) + sizeof(uint64_t) - STATE_BEGIN == UNDO_STATE_SIZE,
+static_assert(offsetof(Position, kind_sets) + sizeof Position::kind_sets - STATE_BEGIN == UNDO_STATE_SIZE,
               "the undo record holds the position's state block exactly");
 static_assert(offsetof(Position, key_count) < STATE_BEGIN, "the key stack's height is not restored whole");
 
@@ -207,6 +213,7 @@ void board_make_move(Position& pos, Move m, UndoRecord& undo) {
     const uint64_t bit = uint64_t{1} << square_to_64[t];
     pos.occupied |= bit;
     pos.white |= s == WHITE ? bit : 0;
+    toggle_kind_set(pos, q, bit);
     list_insert(pos, list, pos.piece_count[s], at, t);
     pos.piece_total++;
     pos.material_key ^= HASH_RANDOM[16 * idx + pos.type_count[idx]];

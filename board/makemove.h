@@ -9,9 +9,9 @@
 #include "board/move.h"
 #include "board/position.h"
 
-// The state block of the position (side_to_move .. pawns) as it was before
+// The state block of the position (side_to_move .. kind_sets) as it was before
 // the move, and what is needed to put a taken man back.
-constexpr int UNDO_STATE_SIZE = 88;
+constexpr int UNDO_STATE_SIZE = 128;
 struct UndoRecord {
   alignas(16) unsigned char state[UNDO_STATE_SIZE];
   bool captured;

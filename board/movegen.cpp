@@ -379,14 +379,11 @@ bool gen_evasions(MoveList& list, const Position& pos, const Checkers& checkers,
       EMIT(code);
     }
   }
-  // Non-king pieces whose move reaches square a.
+  // Non-king pieces whose move reaches square a, in list order.
   auto pieces_to = [&](Square a) -> bool {
-    const int* s = pos.piece_list[us];
-    for (s++; *s; s++) {
-      Square from = *s;
-      int diff = a - from;
-      int code = pos.cells[from];
-      if (!(delta_attackers(diff) & code) || !attack_walk(pos, from, a, delta_step(diff))) continue;
+    for (unsigned slots = attack_list_slots(pos, attack_pieces_reaching(pos, us, square_to_64[a])); slots;
+         slots &= slots - 1) {
+      const Square from = pos.piece_list[us][__builtin_ctz(slots)];
       if (pinned(from)) continue;
       if (probe) return true;
       add(list, move_make(from, a));

@@ -294,12 +294,17 @@ bool board_init_list(Position& pos) {
   keep_applicable_rights(pos);
 
   pos.occupied = pos.white = pos.pawns = 0;
+  for (uint64_t& set : pos.kind_sets) set = 0;
   for (int i = 0; i < 64; i++) {
     Piece p = pos.cells[square_from_64[i]];
     if (p == EMPTY) continue;
-    pos.occupied |= uint64_t{1} << i;
-    if (piece_is_colour(p, WHITE)) pos.white |= uint64_t{1} << i;
-    if (piece_is_pawn(p)) pos.pawns |= uint64_t{1} << i;
+    const uint64_t bit = uint64_t{1} << i;
+    pos.occupied |= bit;
+    if (piece_is_colour(p, WHITE)) pos.white |= bit;
+    if (piece_is_pawn(p))
+      pos.pawns |= bit;
+    else
+      pos.kind_sets[piece_kind[p] - 1] |= bit;
   }
 
   pos.capture_square = 0;

@@ -29,8 +29,8 @@ struct Position {
   int type_count[12];
   int pawn_files[2][16];
   int key_count;
-  // From side_to_move to pawns: the state that make saves and unmake puts
-  // back as one block (88 bytes, a few vector moves each way instead of a
+  // From side_to_move to kind_sets: the state that make saves and unmake puts
+  // back as one block (128 bytes, a few vector moves each way instead of a
   // dozen field copies). A field unmake restores from the record belongs
   // inside it, one that unmake recomputes outside.
   int side_to_move;
@@ -56,6 +56,12 @@ struct Position {
   uint64_t occupied;
   uint64_t white;
   uint64_t pawns;
+  // The pieces of both colours by kind (White's are those in white):
+  // knights, bishops, rooks, queens and kings, at piece_kind - 1. Make
+  // flips the bits of one of them per man it moves; an attack question asks
+  // whether such a man stands where a step or a ray from a square meets one,
+  // without reading a cell.
+  uint64_t kind_sets[5];
   // False when the position lacks exactly one king per side, or when the side
   // to move could take the other king at once (it gives check, or the kings
   // stand side by side); such a position must not be searched.
@@ -80,3 +86,14 @@ bool board_init_list(Position& pos);
 void board_to_fen(const Position& pos, char* out, int size);
 
 inline int board_king_square(const Position& pos, Colour c) { return pos.piece_list[c][0]; }
+
+inline uint64_t board_knights(const Position& pos) { return pos.kind_sets[KIND_KNIGHT - 1]; }
+inline uint64_t board_kings(const Position& pos) { return pos.kind_sets[KIND_KING - 1]; }
+// The men that move along diagonals (bishops and queens) and those that move
+// along ranks and files (rooks and queens).
+inline uint64_t board_diagonal_movers(const Position& pos) {
+  return pos.kind_sets[KIND_BISHOP - 1] | pos.kind_sets[KIND_QUEEN - 1];
+}
+inline uint64_t board_line_movers(const Position& pos) {
+  return pos.kind_sets[KIND_ROOK - 1] | pos.kind_sets[KIND_QUEEN - 1];
+}

@@ -16,13 +16,15 @@ constexpr int LIST_ROOM = 15;
 
 inline int max0(int x) { return x > 0 ? x : 0; }
 
-// The attackers of colour c on target that have a free line to it now.
+// The attackers of colour c on target that have a free line to it now, in
+// the order of the piece list and then the two pawn squares: that order
+// decides which of two equal attackers goes first, and with an x-ray behind
+// one of them that can change the result.
 void collect_attackers(int* list, const Position& pos, Colour c, Square target) {
-  for (const int* s = pos.piece_list[c]; *s; s++) {
-    int d = target - *s;
-    if ((delta_attackers(d) & pos.cells[*s]) && attack_walk(pos, *s, target, delta_step(d)))
-      see_insert_attacker(list, pos, *s);
-  }
+  const int t64 = square_to_64[target];
+  const uint64_t king = reach_king(t64) & board_kings(pos) & attack_colour_set(pos, c);
+  unsigned slots = attack_list_slots(pos, attack_pieces_reaching(pos, c, t64) | king);
+  for (; slots; slots &= slots - 1) see_insert_attacker(list, pos, pos.piece_list[c][__builtin_ctz(slots)]);
   Square behind = target - PAWN_FORWARD[c];
   if (pos.cells[behind + 1] == PAWN_OF[c]) see_insert_attacker(list, pos, behind + 1);
   if (pos.cells[behind - 1] == PAWN_OF[c]) see_insert_attacker(list, pos, behind - 1);

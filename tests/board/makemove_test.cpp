@@ -47,17 +47,29 @@ void expect_consistent(const Position& pos, const std::string& where) {
     if (pos.cells[sq] == EMPTY || pos.cells[sq] == EDGE) { EXPECT_EQ(pos.list_index[sq], -1) << where << " " << sq; }
   // The 64-bit sets, read off the cells square by square.
   uint64_t occupied = 0, white = 0, pawns = 0;
+  uint64_t kinds[5] = {};  // knights, bishops, rooks, queens, kings
   for (int i = 0; i < 64; i++) {
     const int rank = i / 8, file = i % 8;
     const Piece p = pos.cells[16 * (RANK_1 + rank) + FILE_A + file];
     if (p == EMPTY) continue;
-    occupied |= uint64_t{1} << i;
-    if (p & WHITE_FLAG) white |= uint64_t{1} << i;
-    if (p == WHITE_PAWN || p == BLACK_PAWN) pawns |= uint64_t{1} << i;
+    const uint64_t bit = uint64_t{1} << i;
+    occupied |= bit;
+    if (p & WHITE_FLAG) white |= bit;
+    if (p == WHITE_PAWN || p == BLACK_PAWN) pawns |= bit;
+    if (p == WHITE_KNIGHT || p == BLACK_KNIGHT) kinds[0] |= bit;
+    if (p == WHITE_BISHOP || p == BLACK_BISHOP) kinds[1] |= bit;
+    if (p == WHITE_ROOK || p == BLACK_ROOK) kinds[2] |= bit;
+    if (p == WHITE_QUEEN || p == BLACK_QUEEN) kinds[3] |= bit;
+    if (p == WHITE_KING || p == BLACK_KING) kinds[4] |= bit;
   }
   EXPECT_EQ(pos.occupied, occupied) << where;
   EXPECT_EQ(pos.white, white) << where;
   EXPECT_EQ(pos.pawns, pawns) << where;
+  EXPECT_EQ(board_knights(pos), kinds[0]) << where;
+  EXPECT_EQ(board_diagonal_movers(pos), kinds[1] | kinds[3]) << where;
+  EXPECT_EQ(board_line_movers(pos), kinds[2] | kinds[3]) << where;
+  EXPECT_EQ(board_kings(pos), kinds[4]) << where;
+  for (int k = 0; k < 5; k++) { EXPECT_EQ(pos.kind_sets[k], kinds[k]) << where << " kind " << k + 1; }
 }
 
 // Compares every field that unmake must restore.

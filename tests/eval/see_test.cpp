@@ -1,5 +1,6 @@
 // Static exchange evaluation: captures, x-rays behind attackers, promotions,
 // en passant, king captures and quiet moves.
+#include <algorithm>
 #include <random>
 
 #include "board/makemove.h"
@@ -130,4 +131,129 @@ TEST_F(EvalTest, XrayFindsOnlySlidersOnTheLine) {
   EXPECT_EQ(att.list[WHITE][0], 2);
   see_add_xray(att, *diagonal, sq("b1"), sq("b8"));  // the edge below b1 does not qualify
   EXPECT_EQ(att.list[WHITE][0], 2);
+}
+
+namespace {
+
+// The exchange worked out on the cells alone, square by square, as a judge
+// for the gathering of attackers and x-rays: the pieces of a colour in the
+// order of its piece list, then the pawns beside the square behind the
+// target (the one on the higher file first), each joining its list through
+// see_insert_attacker; a slider behind a used attacker joins when that
+// attacker is taken off. Which of two equal attackers goes first decides the
+// value once one of them hides an x-ray, so the order is part of the result.
+struct CellExchange {
+  const Position& pos;
+  SeeAttackers att;
+
+  static int sign(int x) { return (x > 0) - (x < 0); }
+
+  bool attacks(Square from, Square target) const {
+    const Piece p = pos.cells[from];
+    const int df = square_file(target) - square_file(from), dr = square_rank(target) - square_rank(from);
+    if (p & KNIGHT_FLAG) return df * df + dr * dr == 5;
+    if (p & KING_FLAG) return df * df <= 1 && dr * dr <= 1 && (df | dr) != 0;
+    const bool diagonal = df != 0 && (df == dr || df == -dr), straight = (df == 0) != (dr == 0);
+    if (!((diagonal && (p & BISHOP_FLAG)) || (straight && (p & ROOK_FLAG)))) return false;
+    const int step = sign(df) + 16 * sign(dr);
+    Square s = from + step;
+    while (s != target && pos.cells[s] == EMPTY) s += step;
+    return s == target;
+  }
+
+  void collect(Colour c, Square target) {
+    for (const int* s = pos.piece_list[c]; *s; s++)
+      if (attacks(*s, target)) see_insert_attacker(att.list[c], pos, *s);
+    const Square behind = target - PAWN_FORWARD[c];
+    for (Square s : {behind + 1, behind - 1})
+      if (pos.cells[s] == PAWN_OF[c]) see_insert_attacker(att.list[c], pos, s);
+  }
+
+  void xray(Square a, Square target) {
+    const int df = square_file(target) - square_file(a), dr = square_rank(target) - square_rank(a);
+    const bool diagonal = df != 0 && (df == dr || df == -dr), straight = (df == 0) != (dr == 0);
+    if (!diagonal && !straight) return;
+    const int step = sign(df) + 16 * sign(dr);
+    Square b = a - step;
+    while (pos.cells[b] == EMPTY) b -= step;
+    const Piece p = pos.cells[b];
+    if (p != EDGE && (p & (diagonal ? BISHOP_FLAG : ROOK_FLAG))) see_insert_attacker(att.list[piece_colour(p)], pos, b);
+  }
+
+  // Best gain of colour c capturing next on target, now holding a man worth value.
+  int exchange(Colour c, Square target, int value) {
+    int* list = att.list[c];
+    if (list[0] == 0) return 0;
+    const Square a = list[list[0]--];
+    xray(a, target);
+    if (value == 10000) return 10000;
+    int w = piece_value[pos.cells[a]];
+    if (w == 100 && square_is_promotion[target]) value += 875, w = 975;
+    return std::max(0, value - exchange(c ^ 1, target, w));
+  }
+
+  int value_of(Move m) {
+    const Square from = move_from_sq(m), to = move_to_sq(m);
+    const Colour s = piece_colour(pos.cells[from]);
+    const int v = piece_value[move_is_promotion(m) ? move_promotion_piece(m) : pos.cells[from]];
+    att.list[WHITE][0] = att.list[BLACK][0] = 0;
+    xray(from, to);
+    int gain = piece_value[pos.cells[to]];
+    if (move_is_promotion(m)) gain += v - 100;
+    if (move_kind(m) == MOVE_EN_PASSANT) {
+      gain = 100;
+      xray(to ^ 16, to);
+    }
+    collect(s ^ 1, to);
+    collect(s, to);
+    int* own = att.list[s];  // the mover already stands on the target
+    for (int i = 1; i <= own[0]; i++)
+      if (own[i] == from) {
+        for (int j = i; j < own[0]; j++) own[j] = own[j + 1];
+        own[0]--;
+        break;
+      }
+    return gain - exchange(s ^ 1, to, v);
+  }
+};
+
+}  // namespace
+
+// The exchange value of every legal move of random games from positions
+// crowded with batteries (queens, rooks and bishops behind one another,
+// several of a kind aiming at the same squares) against the cell walk above.
+TEST_F(EvalTest, ExchangeValueAgreesWithAWalkOverTheCells) {
+  std::mt19937 rng(2027);
+  const char* starts[] = {
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "1qr1r1k1/1b1n1ppp/pq1bpn2/1p6/3P4/PBNQBN2/1PQ1RPPP/3R2K1 w - - 0 1",
+      "2rr2k1/1q2bppp/p1b1pn2/1p1n4/3N4/P1BQ1B2/1P1RQPPP/3R2K1 b - - 0 1",
+      "r1b1k2r/pp1nqppp/2pbpn2/3p4/2PP4/2NBPN2/PPQB1PPP/R3K2R w KQkq - 0 1",
+      "3q1rk1/2Q2ppp/1b1Bp3/1q1n4/1Q1N4/4B3/2Q2PPP/3R2K1 w - - 0 1",
+  };
+  int captures = 0;
+  for (int game = 0; game < 100; game++) {
+    auto pos = position_from(starts[game % 5]);
+    for (int ply = 0; ply < 60; ply++) {
+      MoveList list;
+      gen_legal(list, *pos);
+      if (list.count == 0) break;
+      for (int i = 0; i < list.count; i++) {
+        const Move m = list.moves[i];
+        CellExchange judge{*pos, {}};
+        if (see_move(m, *pos) != judge.value_of(m)) {
+          char fen[128];
+          board_to_fen(*pos, fen, sizeof fen);
+          FAIL() << fen << " " << test_move_text(m) << ": " << see_move(m, *pos) << ", the cells say " << judge.value_of(m);
+        }
+        captures += pos->cells[move_to_sq(m)] != EMPTY;
+      }
+      // Prefer captures so that the exchanges change the material as games go.
+      Move m = list.moves[rng() % list.count];
+      for (int tries = 0; tries < 2 && pos->cells[move_to_sq(m)] == EMPTY; tries++) m = list.moves[rng() % list.count];
+      UndoRecord u;
+      board_make_move(*pos, m, u);
+    }
+  }
+  EXPECT_GT(captures, 5000);
 }
