@@ -73,6 +73,31 @@ static int capture_score(Move m, const Position& pos) {
   return 6 * piece_kind[victim] - piece_kind[mover_of(m, pos)] + 5;
 }
 
+// What a capture's score says: it is 6 * victim kind - mover kind + 5 (5
+// also for en passant, a pawn taking a pawn), so the score alone names the
+// victim and the mover. The pickers reach most captures only to test them
+// by these two (is the victim worth the mover, the delta-pruning value), and
+// need not read the board's cells again.
+struct CaptureKinds {
+  int16_t value[36];   // the victim's value per score
+  uint8_t victim[36];  // the victim's kind per score
+  uint8_t mover[36];   // the mover's kind per score
+  bool even[36];       // the victim is worth at least the mover
+};
+constexpr CaptureKinds capture_kinds_build() {
+  constexpr int kind_value[6] = {100, 325, 325, 500, 975, 10000};
+  CaptureKinds t{};
+  for (int score = 0; score < 36; score++) {
+    const int victim = score / 6, mover = 6 * victim + 5 - score;
+    t.victim[score] = static_cast<uint8_t>(victim);
+    t.mover[score] = static_cast<uint8_t>(mover);
+    t.value[score] = static_cast<int16_t>(kind_value[victim]);
+    t.even[score] = kind_value[victim] >= kind_value[mover];
+  }
+  return t;
+}
+constexpr CaptureKinds CAPTURE_KINDS = capture_kinds_build();
+
 static void score_captures(MoveList& list, const Position& pos) {
   for (int i = 0; i < list.count; i++) list.scores[i] = static_cast<int16_t>(capture_score(list.moves[i], pos));
 }
@@ -196,13 +221,13 @@ void sort_init(SortState& s, Position& pos, const Checkers& checkers, int height
 
 // Whether a capture from the capture stage is tried now (true) or deferred
 // until after the quiet moves (false).
-static bool capture_is_good(Move m, const SortState& s, const Position& pos) {
+static bool capture_is_good(Move m, int score, const SortState& s, const Position& pos) {
   if (move_kind(m) == MOVE_EN_PASSANT) return true;
   if (is_under_promotion(m)) return false;
   if (is_queen_promotion(m) && s.is_pv) return true;
+  // A queen promotion scores below 0 exactly when it takes nothing.
+  if (move_is_promotion(m) ? score >= 0 : CAPTURE_KINDS.even[score]) return true;
   Piece victim = victim_of(m, pos);
-  Piece mover = mover_of(m, pos);
-  if (victim != EMPTY && (move_is_promotion(m) || piece_value[victim] >= piece_value[mover])) return true;
   // Only the exchange's side of 0 (and at a PV node of -SEE_TOLERABLE_LOSS)
   // matters, which the threshold test often settles without gathering the
   // mover's own attackers.
@@ -260,7 +285,7 @@ Move sort_next(SortState& s, ThreadId thread) {
           break;
         case LIST_CAPTURES:
           if (m == s.trans_move) break;
-          if (!capture_is_good(m, s, pos)) {
+          if (!capture_is_good(m, s.list.scores[s.list_pos - 1], s, pos)) {
             s.bad_list[s.bad_count++] = m;
             break;
           }
@@ -364,13 +389,27 @@ void sort_init_qs(SortState& s, Position& pos, const Checkers& checkers, bool ch
     s.stage_index = checks ? STAGE_START_QS_CHECKS : STAGE_START_QS_CAPTURES;
 }
 
+// The delta-pruning value of a capture (qsearch_delta_gain) from its score:
+// every promotion is a pawn reaching the last rank and so exempt; only the
+// rank of the to-square is taken from the move.
+static inline int capture_delta_gain(Move m, int score, Colour us, int opt) {
+  if (move_is_promotion(m)) return QS_DELTA_EXEMPT;
+  const int rank = ((m & 63) >> 3) ^ (7 * us);  // 0 = our first rank
+  const int victim = CAPTURE_KINDS.victim[score];
+  if (victim == KIND_QUEEN) return QS_DELTA_EXEMPT;
+  if (CAPTURE_KINDS.mover[score] == KIND_PAWN && rank >= 6) return QS_DELTA_EXEMPT;
+  if (victim == KIND_PAWN && rank <= 1) return QS_DELTA_EXEMPT;
+  return opt + CAPTURE_KINDS.value[score];
+}
+
 // The quiescence search only plays captures that do not lose material:
 // no under-promotions, and an exchange that could lose is tested first.
-static bool qs_capture_is_wanted(Move m, const Position& pos) {
+// The capture's score tells what it takes and with what.
+static bool qs_capture_is_wanted(Move m, int score, const Position& pos) {
   if (is_under_promotion(m)) return false;
   if (move_kind(m) == MOVE_EN_PASSANT) return true;
-  Piece victim = victim_of(m, pos);
-  bool may_lose = victim == EMPTY || (!move_is_promotion(m) && piece_value[victim] < piece_value[mover_of(m, pos)]);
+  // A queen promotion scores below 0 exactly when it takes nothing.
+  bool may_lose = move_is_promotion(m) ? score < 0 : !CAPTURE_KINDS.even[score];
   return !may_lose || see_at_least(m, pos, 0);
 }
 
@@ -386,10 +425,10 @@ Move sort_next_qs(SortState& s) {
           break;
         case LIST_QS_CAPTURES:
           if (s.delta_best) {
-            s.delta_gain = qsearch_delta_gain(pos, m, s.delta_opt);
+            s.delta_gain = capture_delta_gain(m, s.list.scores[s.list_pos - 1], pos.side_to_move, s.delta_opt);
             if (s.delta_gain <= *s.delta_best && !move_gives_check(pos, m)) break;
           }
-          if (qs_capture_is_wanted(m, pos) && move_is_legal(m, pos)) return m;
+          if (qs_capture_is_wanted(m, s.list.scores[s.list_pos - 1], pos) && move_is_legal(m, pos)) return m;
           break;
         case LIST_QS_CHECKS:
           s.delta_gain = QS_DELTA_UNKNOWN;

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "board/attack.h"
+#include "board/makemove.h"
+#include "search/qsearch.h"
 #include "search/sort.h"
 #include "search_test_util.h"
 #include "shell/resources.h"
@@ -423,6 +427,66 @@ TEST_F(SortTest, QuiescenceDeltaSkipDropsOnlyCapturesThatCannotRaiseBest) {
   EXPECT_EQ(pick(&four_hundred, 0), (std::vector<std::string>{"d4d8", "d4f4"}));
   // The optimistic margin counts: with opt = 350 the pawn reaches 450.
   EXPECT_EQ(pick(&four_hundred, 350), (std::vector<std::string>{"d4d8", "d4g1", "d4f4", "d4a7"}));
+}
+
+namespace {
+
+// What the picker hands to the quiescence search as each capture's
+// delta-pruning value, by move, with nothing skipped.
+std::map<std::string, int> picked_delta_gains(Position& pos, int opt) {
+  const int lowest = -4 * VALUE_INFINITE;  // no capture is skipped
+  Checkers checkers = attack_checkers(pos);
+  SortState s;
+  sort_init_qs(s, pos, checkers, false);
+  s.delta_best = &lowest;
+  s.delta_opt = opt;
+  std::map<std::string, int> out;
+  for (Move m; (m = sort_next_qs(s)) != MOVE_NONE && out.size() < 100;) out[text_of(m)] = s.delta_gain;
+  return out;
+}
+
+}  // namespace
+
+TEST_F(SortTest, QuiescenceDeltaGainOfEveryKindOfCapture) {
+  // Nothing the side to move takes is lost, so every capture is handed out
+  // (the under-promotions and the lost push to g8 aside). A queen captured,
+  // a promotion, a pawn reaching the seventh rank and a pawn taken on the
+  // mover's second rank are exempt; otherwise opt (40) plus the victim: the
+  // knight 325, a pawn 100, en passant too. The same with colours reversed.
+  const int exempt = QS_DELTA_EXEMPT;
+  const std::map<std::string, int> white = {{"b1b4", exempt}, {"g7h8q", exempt}, {"f2h4", 365}, {"b6a7", exempt},
+                                            {"a1c2", exempt}, {"e5f6", 140},     {"e5d6", 140}};
+  auto pos = search_position("k6r/n5P1/1P3p2/3pP3/1q5n/8/2p2B2/NR4K1 w - d6 0 1");
+  EXPECT_EQ(picked_delta_gains(*pos, 40), white);
+  const std::map<std::string, int> black = {{"b8b5", exempt}, {"g2h1q", exempt}, {"f7h5", 365}, {"b3a2", exempt},
+                                            {"a8c7", exempt}, {"e4f3", 140},     {"e4d3", 140}};
+  pos = search_position("nr4k1/2P2b2/8/1Q5N/3Pp3/1p3P2/N5p1/K6R b - d3 0 1");
+  EXPECT_EQ(picked_delta_gains(*pos, 40), black);
+}
+
+// The picker's values agree with the quiescence search's own rule
+// (qsearch_delta_gain) for every capture along random play-outs.
+TEST_F(SortTest, QuiescenceDeltaGainAgreesWithTheSearchOnRandomPlayouts) {
+  std::mt19937 rng(1618);
+  int captures = 0;
+  for (int game = 0; game < 40; game++) {
+    auto pos = search_position(game % 2 ? START_FEN
+                                        : "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    for (int ply = 0; ply < 150; ply++) {
+      MoveList legal;
+      gen_legal(legal, *pos);
+      if (legal.count == 0) break;
+      if (attack_checkers(*pos).count == 0) {
+        for (const auto& [text, gain] : picked_delta_gains(*pos, 50)) {
+          ASSERT_EQ(gain, qsearch_delta_gain(*pos, move_of(*pos, text.c_str()), 50)) << game << " " << ply << " " << text;
+          captures++;
+        }
+      }
+      UndoRecord undo;
+      board_make_move(*pos, legal.moves[rng() % legal.count], undo);
+    }
+  }
+  EXPECT_GT(captures, 1000);
 }
 
 TEST_F(SortTest, QuiescenceChecksAfterCapturesWhenAllowed) {
