@@ -96,15 +96,21 @@ void gen_quiet_checks(MoveList& list, Position& pos) {
   const int fwd = PAWN_FORWARD[us];
   const Piece our_pawn = PAWN_OF[us];
 
+  // The piece list holds our men in runs of a kind (king, queens, rooks,
+  // bishops, knights), so each kind gets its own loop below and no man is
+  // asked for his kind.
+  const PieceRuns runs = gen_piece_runs(pos, us);
+
   // Discovered checks: find the lone friendly blockers on our sliders' lines.
+  // Only a slider can be uncovered; a rook or bishop only along its own kind
+  // of line.
   Discoverer disc[16];
   int disc_count = 0;
-  for (const int* s = pos.piece_list[us] + 1; *s; s++) {
+  uint64_t disc_set = 0;  // the discoverers' squares (64-index)
+  for (const int* s = runs.kings_end; s < runs.bishops_end; s++) {
     Square from = *s;
-    Piece p = pos.cells[from];
-    if (!is_slider(p)) continue;
     int step = delta_slider_step(K - from);
-    if (step == 0 || !(p & direction_movers(step))) continue;
+    if (step == 0 || (s >= runs.queens_end && !(pos.cells[from] & direction_movers(step)))) continue;
     Square x = from + step;
     while (pos.cells[x] == EMPTY) x += step;
     if (x == K || !(pos.cells[x] & us_flag)) continue;
@@ -113,12 +119,8 @@ void gen_quiet_checks(MoveList& list, Position& pos) {
     while (pos.cells[x] == EMPTY) x += step;
     if (x != K || disc_count >= 16) continue;
     disc[disc_count++] = {blocker, from, step};
+    disc_set |= uint64_t{1} << square_to_64[blocker];
   }
-  auto is_discoverer = [&](Square sq) {
-    for (int i = 0; i < disc_count; i++)
-      if (disc[i].square == sq) return true;
-    return false;
-  };
 
   for (int i = 0; i < disc_count; i++) {
     const Discoverer& dc = disc[i];
@@ -148,6 +150,8 @@ void gen_quiet_checks(MoveList& list, Position& pos) {
   // or a line (rook, queen): the squares before the first man on each of the
   // king's rays. Those among the squares a slider can reach on each of its
   // own rays are its checks, written in the order of the walk, nearest first.
+  // The king's rays are only looked at for a kind of line some slider of
+  // ours moves along.
   const uint64_t occ = pos.occupied;
   const int k64 = square_to_64[K];
   // The squares before the first man on each of the rays in dirs from sq.
@@ -159,12 +163,15 @@ void gen_quiet_checks(MoveList& list, Position& pos) {
     }
     return open;
   };
-  const uint64_t diagonal_checks = open_squares(k64, RAYS_BISHOP);
-  const uint64_t line_checks = open_squares(k64, RAYS_ROOK);
-  const uint64_t knight_checks = reach_knight(k64) & ~occ;
+  const bool queens = runs.queens_end != runs.kings_end;
+  const uint64_t diagonal_checks =
+      queens || runs.bishops_end != runs.rooks_end ? open_squares(k64, RAYS_BISHOP) : 0;
+  const uint64_t line_checks = queens || runs.rooks_end != runs.queens_end ? open_squares(k64, RAYS_ROOK) : 0;
   auto add_slider_checks = [&]<int N>(int from64, const int (&dirs)[N], uint64_t targets) {
     for (int dir : dirs) {
       const uint64_t ray = RAYS.mask[dir][from64];
+      // Most of a slider's rays meet no checking square even unblocked.
+      if (!(ray & targets)) continue;
       uint64_t hits = ray_before_first(ray, occ & ray, dir) & targets;
       while (hits) {
         const int to64 = ray_first(hits, dir);
@@ -173,26 +180,33 @@ void gen_quiet_checks(MoveList& list, Position& pos) {
       }
     }
   };
-  for (const int* s = pos.piece_list[us] + 1; *s; s++) {
-    Square from = *s;
-    Piece p = pos.cells[from];
-    if (is_discoverer(from)) continue;
-    if (is_slider(p)) {
-      // A slider whose lines would not meet a checking square even on an
-      // empty board has no check to walk for (the common case).
-      const int from64 = square_to_64[from];
-      if ((p & QUEEN_FLAGS) == QUEEN_FLAGS) {
-        if (CHECK_REACH.queen[from64] & (diagonal_checks | line_checks))
-          add_slider_checks(from64, RAYS_QUEEN, diagonal_checks | line_checks);
-      } else if (p & ROOK_FLAG) {
-        if (CHECK_REACH.rook[from64] & line_checks) add_slider_checks(from64, RAYS_ROOK, line_checks);
-      } else if (CHECK_REACH.bishop[from64] & diagonal_checks) {
-        add_slider_checks(from64, RAYS_BISHOP, diagonal_checks);
-      }
-    } else if (p & KNIGHT_FLAG) {
-      // The empty squares both of its jumps and of the king's knight jumps,
-      // in the order of the knight's deltas (they ascend, as the squares do).
-      const int from64 = square_to_64[from];
+  // A slider whose lines would not meet a checking square even on an empty
+  // board has no check to walk for (the common case).
+  const int* s = runs.kings_end;
+  for (; s < runs.queens_end; s++) {
+    const int from64 = square_to_64[*s];
+    if ((disc_set >> from64) & 1) continue;
+    if (CHECK_REACH.queen[from64] & (diagonal_checks | line_checks))
+      add_slider_checks(from64, RAYS_QUEEN, diagonal_checks | line_checks);
+  }
+  for (; s < runs.rooks_end; s++) {
+    const int from64 = square_to_64[*s];
+    if ((disc_set >> from64) & 1) continue;
+    if (CHECK_REACH.rook[from64] & line_checks) add_slider_checks(from64, RAYS_ROOK, line_checks);
+  }
+  for (; s < runs.bishops_end; s++) {
+    const int from64 = square_to_64[*s];
+    if ((disc_set >> from64) & 1) continue;
+    if (CHECK_REACH.bishop[from64] & diagonal_checks) add_slider_checks(from64, RAYS_BISHOP, diagonal_checks);
+  }
+  // A knight: the empty squares both of its jumps and of the king's knight
+  // jumps, in the order of the knight's deltas (they ascend, as the squares
+  // do).
+  if (s < runs.knights_end) {
+    const uint64_t knight_checks = reach_knight(k64) & ~occ;
+    for (; s < runs.knights_end; s++) {
+      const int from64 = square_to_64[*s];
+      if ((disc_set >> from64) & 1) continue;
       uint64_t hits = reach_knight(from64) & knight_checks;
       while (hits) {
         const int to64 = __builtin_ctzll(hits);
@@ -203,8 +217,8 @@ void gen_quiet_checks(MoveList& list, Position& pos) {
   }
 
   // Pawn pushes onto the two squares from which a pawn attacks the king.
-  for (Square t : {K - fwd - 1, K - fwd + 1}) {
-    if (pos.cells[t] != EMPTY) continue;
+  auto add_pawn_check = [&](Square t) {
+    if (pos.cells[t] != EMPTY) return;
     Square one = t - fwd;
     Move m = MOVE_NONE;
     if (pos.cells[one] == our_pawn) {
@@ -215,7 +229,9 @@ void gen_quiet_checks(MoveList& list, Position& pos) {
     }
     // A discovering pawn's push may already be in the list.
     if (m != MOVE_NONE && !list_holds(list, m)) add_move(list, m);
-  }
+  };
+  add_pawn_check(K - fwd - 1);
+  add_pawn_check(K - fwd + 1);
 
   // Castling whose rook gives the check. Nothing else can give it: a king
   // never checks, and the squares king and rook leave open no line but the
