@@ -368,18 +368,17 @@ Move sort_next(SortState& s, ThreadId thread) {
 
 // ---- quiescence picker ----
 
+// Only what the quiescence stages read is set: they know no hash move, no
+// killers and no deferred captures, and every move they hand out has the
+// same value. Most quiescence nodes that get this far end on their first
+// capture or two, so the picker's set-up is a fair share of their cost.
 void sort_init_qs(SortState& s, Position& pos, const Checkers& checkers, bool checks) {
   s.position = &pos;
   s.checkers = &checkers;
-  s.is_pv = false;
-  s.height = 0;
-  s.trans_move = MOVE_NONE;
   s.delta_best = nullptr;
   s.delta_opt = 0;
   s.delta_gain = QS_DELTA_UNKNOWN;
-  for (Move& k : s.killer_slots) k = MOVE_NONE;
   s.value = MOVE_VALUE_GOOD;
-  s.bad_count = 0;
   s.list_kind = LIST_NONE;
   s.list.count = 0;
   s.list_pos = 0;
@@ -418,7 +417,6 @@ Move sort_next_qs(SortState& s) {
   for (;;) {
     while (s.list_pos < s.list.count) {
       Move m = s.list.moves[s.list_pos++];
-      s.value = MOVE_VALUE_GOOD;
       switch (s.list_kind) {
         case LIST_QS_EVASIONS:
           if (move_is_legal(m, pos)) return m;
