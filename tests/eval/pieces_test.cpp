@@ -113,6 +113,20 @@ TEST_F(EvalTest, Patterns) {
       {"black rook h7 shut in by the king on f8", "5k2/7r/8/8/8/8/8/4K3 w - - 0 1", 50, 0},
       {"black king b8 with a white rook a8", "Rk6/8/8/8/8/8/8/4K3 w - - 0 1", 0, 0},
       {"rows of both sides at once", "2b1k3/B2p4/1p1N4/8/8/8/8/6KR w - - 0 1", -100, -100},
+      // Every other square pair of the rows once, each side.
+      {"bishop h7 caught by g6", "4k3/7B/6p1/8/8/8/8/4K3 w - - 0 1", -100, -100},
+      {"bishop b8 caught by c7", "1B2k3/2p5/8/8/8/8/8/4K3 w - - 0 1", -100, -100},
+      {"bishop h6 caught by g5", "4k3/8/7B/6p1/8/8/8/4K3 w - - 0 1", -50, -50},
+      {"black bishop a2 caught by b3", "4k3/8/8/8/8/1P6/b7/4K3 w - - 0 1", 100, 100},
+      {"black bishop g1 caught by f2", "4k3/8/8/8/8/8/5P2/4K1b1 w - - 0 1", 100, 100},
+      {"f1 bishop behind a blocked e2 pawn", "4k3/8/8/8/8/4n3/4P3/4KB2 w - - 0 1", -50, 0},
+      {"f8 bishop alone behind a blocked e7 pawn", "4kb2/4p3/4N3/8/8/8/8/4K3 w - - 0 1", 50, 0},
+      {"c1 bishop behind a d2 pawn blocked by its own man", "4k3/8/8/8/8/3N4/3P4/2B1K3 w - - 0 1", -50, 0},
+      {"rook b1 shut in by the king on c1", "4k3/8/8/8/8/8/8/1RK5 w - - 0 1", -50, 0},
+      {"rook h2 shut in by the king on g1", "4k3/8/8/8/8/8/7R/6K1 w - - 0 1", -50, 0},
+      {"black rook a8 shut in by the king on c8", "r1k5/8/8/8/8/8/8/4K3 w - - 0 1", 50, 0},
+      {"black rook a7 shut in by the king on b8", "1k6/r7/8/8/8/8/8/4K3 w - - 0 1", 50, 0},
+      {"black rook g8 shut in by the king on f8", "5kr1/8/8/8/8/8/8/4K3 w - - 0 1", 50, 0},
   };
   for (const Row& r : rows) {
     EvalTerm t = patterns_of(r.fen);
@@ -162,6 +176,28 @@ TEST_F(EvalTest, MobilityAndPlacement) {
     Mobility m = mobility_of(r.fen);
     EXPECT_EQ(m.white.op, r.white_op) << r.what;
     EXPECT_EQ(m.white.eg, r.white_eg) << r.what;
+  }
+}
+
+TEST_F(EvalTest, KnightOutpostsCountTheOwnPawnsBehind) {
+  // Black's outposts mirror White's: d5 is worth 10 per pawn, protected from
+  // c6 and e6. A pawn of the other side there, or one beside or in front of
+  // the knight, protects nothing.
+  struct Row {
+    const char* what;
+    const char* fen;
+    int black_op;
+  };
+  const Row rows[] = {
+      {"black knight d5 protected twice", "4k3/8/2p1p3/3n4/8/8/8/4K3 b - - 0 1", 16 + 20},
+      {"black knight d5 protected once", "4k3/8/4p3/3n4/8/8/8/4K3 b - - 0 1", 16 + 10},
+      {"white pawns behind a black knight", "4k3/8/2P1P3/3n4/8/8/8/4K3 b - - 0 1", 16},
+      {"black pawns in front of it", "4k3/8/8/3n4/2p1p3/8/8/4K3 b - - 0 1", 16},
+      {"black knight b5 protected from a6 and c6", "4k3/8/p1p5/1n6/8/8/8/4K3 b - - 0 1", 8 + 2 * 2},
+  };
+  for (const Row& r : rows) {
+    Mobility m = mobility_of(r.fen);
+    EXPECT_EQ(m.black.op, r.black_op) << r.what;
   }
 }
 
