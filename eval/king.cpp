@@ -17,11 +17,9 @@ constexpr int FULL_SHELTER_PENALTY = 17;  // all three shelter pawns at home: st
 int8_t shelter_file[2][256];
 int8_t storm_file[256];
 
-// Which knights can reach the king's zone, by difference K - S: bit
-// 1 << (piece code >> 4) of zone_reach for a knight (only the knight's bit
-// is read).
-constexpr unsigned ZONE_KNIGHT = 1u << (WHITE_KNIGHT >> 4);
-uint8_t zone_reach[239];
+// The squares from which a knight reaches the king's zone, by the king's
+// square: a knight attacks it when its square is in the set.
+uint64_t knight_zone_from[64];
 
 // The king-zone walks of the sliders reduced to what a position can change.
 // For a defending king on K and a slider on S, each zone ray of the slider
@@ -42,27 +40,20 @@ inline bool slider_reaches_zone(const ZoneRuns& z, uint64_t occupied) {
   return ((occupied & z.run[0]) == 0) | ((occupied & z.run[1]) == 0);
 }
 
-struct AttackSums {
-  int n_half = 0, w_half = 0, n_att = 0, w_att = 0;
-};
+// The men of the attacker that stand in the defender's half: ranks 5 to 8
+// for a White attacker, 1 to 4 for a Black one.
+constexpr uint64_t ATTACKER_HALF[2] = {0xFFFFFFFF00000000ULL, 0x00000000FFFFFFFFULL};
 
-// One run of the attacker's piece list, all of one kind (Slider: bishop 0,
-// rook 1, queen 2, or -1 for knights), so the kind's weight and table are
-// known and no man's code is read. A man in the defender's half is one whose
-// cell has bit 7 (ranks 5 to 8) for a White attacker, clear for a Black one.
+// One run of the attacker's piece list, all sliders of one kind (bishop 0,
+// rook 1, queen 2), so the kind's table is known and no man's code is read:
+// the run's squares as a set, and how many of its men reach the king's zone.
 template <int Slider>
-inline const int* attack_run(uint64_t occupied, const int* s, int count, Colour o, Square king, int weight,
-                             AttackSums& sums) {
-  const ZoneRuns* runs = zone_runs[Slider < 0 ? 0 : Slider][square_to_64[king]];
+inline const int* slider_run(uint64_t occupied, const int* s, int count, Square king, uint64_t& set, int& reached) {
+  const ZoneRuns* runs = zone_runs[Slider][square_to_64[king]];
   for (const int* end = s + count; s < end; s++) {
-    Square sq = *s;
-    int half = ((sq >> 7) & 1) ^ o;
-    sums.n_half += half;
-    sums.w_half += half * weight;
-    int reach = Slider < 0 ? (zone_reach[king - sq + DELTA_OFFSET] & ZONE_KNIGHT) != 0
-                           : slider_reaches_zone(runs[square_to_64[sq]], occupied);
-    sums.n_att += reach;
-    sums.w_att += reach * weight;
+    int s64 = square_to_64[*s];
+    set |= uint64_t{1} << s64;
+    reached += slider_reaches_zone(runs[s64], occupied);
   }
   return s;
 }
@@ -80,18 +71,33 @@ KING_SCALAR_LOOPS int king_attack_penalty(const Position& pos, Colour c) {
   Colour o = c ^ 1;
   Square king = pos.piece_list[c][0];
   // The attacker's list holds its king, then its queens, rooks, bishops and
-  // knights in runs whose lengths are the piece counts.
-  AttackSums sums;
+  // knights in runs whose lengths are the piece counts. Each run becomes a
+  // set of squares; the sliders test their zone rays on the way. Which men
+  // stand in the defender's half, and which knights jump into the zone, are
+  // then a few population counts of the sets, not a test per man.
+  uint64_t queens = 0, rooks = 0, bishops = 0, knights = 0;
+  int queens_in = 0, rooks_in = 0, bishops_in = 0;
   const int* s = pos.piece_list[o] + 1;
-  s = attack_run<2>(occupied, s, pos.type_count[INDEX_WQ + o], o, king, king_attack_weight[WHITE_QUEEN], sums);
-  s = attack_run<1>(occupied, s, pos.type_count[INDEX_WR + o], o, king, king_attack_weight[WHITE_ROOK], sums);
-  s = attack_run<0>(occupied, s, pos.type_count[INDEX_WB + o], o, king, king_attack_weight[WHITE_BISHOP], sums);
-  attack_run<-1>(occupied, s, pos.type_count[INDEX_WN + o], o, king, king_attack_weight[WHITE_KNIGHT], sums);
+  s = slider_run<2>(occupied, s, pos.type_count[INDEX_WQ + o], king, queens, queens_in);
+  s = slider_run<1>(occupied, s, pos.type_count[INDEX_WR + o], king, rooks, rooks_in);
+  s = slider_run<0>(occupied, s, pos.type_count[INDEX_WB + o], king, bishops, bishops_in);
+  for (const int* end = s + pos.type_count[INDEX_WN + o]; s < end; s++) knights |= uint64_t{1} << square_to_64[*s];
+  const int knights_in = __builtin_popcountll(knights & knight_zone_from[square_to_64[king]]);
+
+  const int wq = king_attack_weight[WHITE_QUEEN], wr = king_attack_weight[WHITE_ROOK];
+  const int wb = king_attack_weight[WHITE_BISHOP], wn = king_attack_weight[WHITE_KNIGHT];
+  const uint64_t half = ATTACKER_HALF[o];
+  const int q_half = __builtin_popcountll(queens & half), r_half = __builtin_popcountll(rooks & half);
+  const int b_half = __builtin_popcountll(bishops & half), n_half_knights = __builtin_popcountll(knights & half);
+  const int n_half = q_half + r_half + b_half + n_half_knights;
   // Many promoted pieces could exceed the curves; the curves end flat.
-  int w_half = sums.w_half > 31 ? 31 : sums.w_half;
-  int penalty = KING_ATTACK_SUM_CURVE[w_half] * KING_ATTACK_COUNT_CURVE[sums.n_half] / 256;
-  if (sums.n_att >= 2) {
-    int part = sums.w_att * 20 * KING_ATTACK_SCALE[sums.n_att] / 256;
+  int w_half = wq * q_half + wr * r_half + wb * b_half + wn * n_half_knights;
+  if (w_half > 31) w_half = 31;
+  int penalty = KING_ATTACK_SUM_CURVE[w_half] * KING_ATTACK_COUNT_CURVE[n_half] / 256;
+  const int n_att = queens_in + rooks_in + bishops_in + knights_in;
+  if (n_att >= 2) {
+    int w_att = wq * queens_in + wr * rooks_in + wb * bishops_in + wn * knights_in;
+    int part = w_att * 20 * KING_ATTACK_SCALE[n_att] / 256;
     if (weight_king_attack != 256) part = part * weight_king_attack / 256;
     penalty += part;
   }
@@ -109,8 +115,12 @@ void king_init_tables() {
     int last = bits_last_rank[mask];
     storm_file[mask] = static_cast<int8_t>(last == RANK_4 ? 10 : last == RANK_5 ? 30 : last == RANK_6 ? 60 : 0);
   }
-  for (int d = -DELTA_OFFSET; d <= DELTA_OFFSET; d++)
-    zone_reach[d + DELTA_OFFSET] = king_zone_offsets(0, d)[0] != 0 ? ZONE_KNIGHT : 0;
+  for (int k64 = 0; k64 < 64; k64++) {
+    knight_zone_from[k64] = 0;
+    for (int s64 = 0; s64 < 64; s64++)
+      if (s64 != k64 && king_zone_offsets(0, square_from_64[k64] - square_from_64[s64])[0] != 0)
+        knight_zone_from[k64] |= uint64_t{1} << s64;
+  }
   // Each slider ray walked once per placement on a board whose cells are
   // all taken to be empty: the cells passed before the walk counts are the
   // run that must be empty on a real board.

@@ -17,8 +17,9 @@
 #include "eval/pawn.h"
 
 // The king-zone tables of the attack term (for each king square and attacker
-// square, the cells a slider needs empty to reach the zone), from the attack
-// tables; once at start-up, after those.
+// square, the cells a slider needs empty to reach the zone; for each king
+// square, the squares a knight reaches it from), from the attack tables; once
+// at start-up, after those.
 void king_init_tables();
 // Shelter penalty of colour c (0 without king danger), already scaled by
 // "King Safety".
