@@ -53,6 +53,28 @@ inline int slider_mobility_holes(const uint8_t* cells, const uint8_t* target, Sq
   return m;
 }
 
+// The squares from which a pawn of each colour protects a square: the two
+// diagonally behind it.
+struct PawnGuards {
+  uint64_t guards[2][64];
+};
+
+constexpr PawnGuards pawn_guards_build() {
+  PawnGuards t{};
+  for (int s64 = 0; s64 < 64; s64++) {
+    int f = s64 % 8, r = s64 / 8;
+    for (int c = 0; c < 2; c++) {
+      int behind = c == 0 ? r - 1 : r + 1;
+      if (behind < 0 || behind > 7) continue;
+      if (f > 0) t.guards[c][s64] |= uint64_t{1} << (8 * behind + f - 1);
+      if (f < 7) t.guards[c][s64] |= uint64_t{1} << (8 * behind + f + 1);
+    }
+  }
+  return t;
+}
+
+constexpr PawnGuards OUTPOST_GUARDS = pawn_guards_build();
+
 // The seventh rank matters while the enemy still has pawns there or its
 // king is confined to the back rank.
 bool seventh_rank_counts(const Position& pos, const PawnInfo& pawns, Colour c, Square s) {
@@ -79,6 +101,7 @@ void mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawn
       }
     }
     Square enemy_king = pos.piece_list[o][0];
+    const uint64_t own_pawns = pos.pawns & own_set[c];
     const uint8_t* cells = pos.cells;
     const uint8_t* target = mobility_target[c];
     int sop = 0, seg = 0;
@@ -143,9 +166,8 @@ void mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawn
       seg += KNIGHT_MOBILITY[m];
       if (!Holes || safe[S]) {
         // An outpost is worth more for each pawn that protects the knight.
-        Square behind = S - PAWN_FORWARD[c];
-        int support = (pos.cells[behind - 1] == PAWN_OF[c]) + (pos.cells[behind + 1] == PAWN_OF[c]);
-        sop += support * KNIGHT_OUTPOST[c][square_to_64[S]];
+        int s64 = square_to_64[S];
+        sop += __builtin_popcountll(own_pawns & OUTPOST_GUARDS.guards[c][s64]) * KNIGHT_OUTPOST[c][s64];
       }
     }
     side[c] = EvalTerm{sop, seg};
