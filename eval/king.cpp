@@ -44,44 +44,31 @@ inline bool slider_reaches_zone(const ZoneRuns& z, uint64_t occupied) {
 // for a White attacker, 1 to 4 for a Black one.
 constexpr uint64_t ATTACKER_HALF[2] = {0xFFFFFFFF00000000ULL, 0x00000000FFFFFFFFULL};
 
-// One run of the attacker's piece list, all sliders of one kind (bishop 0,
-// rook 1, queen 2), so the kind's table is known and no man's code is read:
-// the run's squares as a set, and how many of its men reach the king's zone.
+// The sliders of one kind (bishop 0, rook 1, queen 2) of the attacker, as a
+// set: how many of them reach the king's zone. The kind's table is known, so
+// each man costs a bit scan and one table entry.
 template <int Slider>
-inline const int* slider_run(uint64_t occupied, const int* s, int count, Square king, uint64_t& set, int& reached) {
+inline int sliders_reaching_zone(uint64_t occupied, uint64_t men, Square king) {
   const ZoneRuns* runs = zone_runs[Slider][square_to_64[king]];
-  for (const int* end = s + count; s < end; s++) {
-    int s64 = square_to_64[*s];
-    set |= uint64_t{1} << s64;
-    reached += slider_reaches_zone(runs[s64], occupied);
-  }
-  return s;
+  int reached = 0;
+  for (; men; men &= men - 1) reached += slider_reaches_zone(runs[__builtin_ctzll(men)], occupied);
+  return reached;
 }
 
-// Without a branch the runs' loops look like vector work to the compiler,
-// but a run holds one or two men: the vector loop's set-up and tail would
-// cost more than the men themselves.
-#if defined(__GNUC__) && !defined(__clang__)
-#define KING_SCALAR_LOOPS __attribute__((optimize("no-tree-vectorize")))
-#else
-#define KING_SCALAR_LOOPS
-#endif
-KING_SCALAR_LOOPS int king_attack_penalty(const Position& pos, Colour c) {
+int king_attack_penalty(const Position& pos, Colour c) {
   const uint64_t occupied = pos.occupied;
   Colour o = c ^ 1;
   Square king = pos.piece_list[c][0];
-  // The attacker's list holds its king, then its queens, rooks, bishops and
-  // knights in runs whose lengths are the piece counts. Each run becomes a
-  // set of squares; the sliders test their zone rays on the way. Which men
-  // stand in the defender's half, and which knights jump into the zone, are
-  // then a few population counts of the sets, not a test per man.
-  uint64_t queens = 0, rooks = 0, bishops = 0, knights = 0;
-  int queens_in = 0, rooks_in = 0, bishops_in = 0;
-  const int* s = pos.piece_list[o] + 1;
-  s = slider_run<2>(occupied, s, pos.type_count[INDEX_WQ + o], king, queens, queens_in);
-  s = slider_run<1>(occupied, s, pos.type_count[INDEX_WR + o], king, rooks, rooks_in);
-  s = slider_run<0>(occupied, s, pos.type_count[INDEX_WB + o], king, bishops, bishops_in);
-  for (const int* end = s + pos.type_count[INDEX_WN + o]; s < end; s++) knights |= uint64_t{1} << square_to_64[*s];
+  // The attacker's men of each kind come straight from the position's sets.
+  // Which of them stand in the defender's half, and which knights jump into
+  // the zone, are population counts; only the sliders test their zone rays
+  // man by man.
+  const uint64_t theirs = attack_colour_set(pos, o);
+  const uint64_t queens = pos.kind_sets[KIND_QUEEN - 1] & theirs, rooks = pos.kind_sets[KIND_ROOK - 1] & theirs;
+  const uint64_t bishops = pos.kind_sets[KIND_BISHOP - 1] & theirs, knights = board_knights(pos) & theirs;
+  const int queens_in = sliders_reaching_zone<2>(occupied, queens, king);
+  const int rooks_in = sliders_reaching_zone<1>(occupied, rooks, king);
+  const int bishops_in = sliders_reaching_zone<0>(occupied, bishops, king);
   const int knights_in = __builtin_popcountll(knights & knight_zone_from[square_to_64[king]]);
 
   const int wq = king_attack_weight[WHITE_QUEEN], wr = king_attack_weight[WHITE_ROOK];
