@@ -75,13 +75,19 @@ constexpr PawnGuards pawn_guards_build() {
 
 constexpr PawnGuards OUTPOST_GUARDS = pawn_guards_build();
 
+// The seventh rank of each side (the enemy's second) as a set.
+constexpr uint64_t SEVENTH_RANK[2] = {0x00FF000000000000ULL, 0x000000000000FF00ULL};
+
 // The seventh rank matters while the enemy still has pawns there or its
-// king is confined to the back rank.
-bool seventh_rank_counts(const Position& pos, const PawnInfo& pawns, Colour c, Square s) {
+// king is confined to the back rank: the squares where a rook or queen of
+// colour c earns the bonus, empty when it earns it nowhere.
+uint64_t seventh_rank_squares(const Position& pos, const PawnInfo& pawns, Colour c) {
   Colour o = c ^ 1;
-  if (square_relative_rank(s, c) != RANK_7) return false;
-  return (pawns.flags[o] & PF_SECOND_RANK) || square_relative_rank(pos.piece_list[o][0], c) == RANK_8;
+  bool counts = (pawns.flags[o] & PF_SECOND_RANK) || square_relative_rank(pos.piece_list[o][0], c) == RANK_8;
+  return counts ? SEVENTH_RANK[c] : 0;
 }
+
+inline bool in_set(uint64_t set, int s64) { return (set >> s64) & 1; }
 
 template <bool Holes>
 void mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int& op, int& eg, EvalTerm side[2]) {
@@ -101,32 +107,33 @@ void mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawn
       }
     }
     Square enemy_king = pos.piece_list[o][0];
-    const uint64_t own_pawns = pos.pawns & own_set[c];
+    const uint64_t mine = own_set[c];
+    const uint64_t own_pawns = pos.pawns & mine;
+    const uint64_t seventh = seventh_rank_squares(pos, pawns, c);
     const uint8_t* cells = pos.cells;
     const uint8_t* target = mobility_target[c];
     int sop = 0, seg = 0;
-    // The list holds the king, then the queens, rooks, bishops and knights
-    // in runs whose lengths are the piece counts, so each kind has its own
-    // loop: no jump on the piece kind, which changes from one man to the
-    // next and so is often mispredicted.
-    const int* s = pos.piece_list[c] + 1;
-    for (const int* end = s + pos.type_count[INDEX_WQ + c]; s < end; s++) {
-      Square S = *s;
-      int near = QUEEN_NEAR_KING - square_taxi_distance(enemy_king - S);
+    // Each kind has its own loop over its men's set: no jump on the piece
+    // kind, which changes from one man to the next and so is often
+    // mispredicted, and no list to read; the reach tables take the set's
+    // square numbers as they are.
+    for (uint64_t men = pos.kind_sets[KIND_QUEEN - 1] & mine; men; men &= men - 1) {
+      int s64 = __builtin_ctzll(men);
+      int near = QUEEN_NEAR_KING - square_taxi_distance(enemy_king - square_from_64[s64]);
       sop += near;
       seg += near;
-      if (seventh_rank_counts(pos, pawns, c, S)) {
+      if (in_set(seventh, s64)) {
         sop += QUEEN_SEVENTH_OP;
         seg += QUEEN_SEVENTH_EG;
       }
     }
-    for (const int* end = s + pos.type_count[INDEX_WR + c]; s < end; s++) {
-      Square S = *s;
-      int m = Holes ? slider_mobility_holes(cells, target, S, MOB_LINES, safe)
-                    : __builtin_popcountll(reach_rook(occ, square_to_64[S]) & ~own_set[c]);
+    for (uint64_t men = pos.kind_sets[KIND_ROOK - 1] & mine; men; men &= men - 1) {
+      int s64 = __builtin_ctzll(men);
+      int m = Holes ? slider_mobility_holes(cells, target, square_from_64[s64], MOB_LINES, safe)
+                    : __builtin_popcountll(reach_rook(occ, s64) & ~mine);
       sop += ROOK_MOBILITY_OPENING[m];
       seg += ROOK_MOBILITY_ENDGAME[m];
-      int file = square_file(S);
+      int file = FILE_A + (s64 & 7);
       if (pos.pawn_files[c][file]) {
         sop += ROOK_OWN_PAWN_FILE;
         seg += ROOK_OWN_PAWN_FILE;
@@ -141,32 +148,32 @@ void mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawn
           else if (king_file == file - 1 || king_file == file + 1) sop += ROOK_KING_NEXT_FILE;
         }
       }
-      if (seventh_rank_counts(pos, pawns, c, S)) {
+      if (in_set(seventh, s64)) {
         sop += ROOK_SEVENTH_OP;
         seg += ROOK_SEVENTH_EG;
       }
     }
-    for (const int* end = s + pos.type_count[INDEX_WB + c]; s < end; s++) {
-      Square S = *s;
-      int m = Holes ? slider_mobility_holes(cells, target, S, MOB_DIAGONALS, safe)
-                    : __builtin_popcountll(reach_bishop(occ, square_to_64[S]) & ~own_set[c]);
+    for (uint64_t men = pos.kind_sets[KIND_BISHOP - 1] & mine; men; men &= men - 1) {
+      int s64 = __builtin_ctzll(men);
+      int m = Holes ? slider_mobility_holes(cells, target, square_from_64[s64], MOB_DIAGONALS, safe)
+                    : __builtin_popcountll(reach_bishop(occ, s64) & ~mine);
       sop += BISHOP_MOBILITY[m];
       seg += BISHOP_MOBILITY[m];
     }
-    for (const int* end = s + pos.type_count[INDEX_WN + c]; s < end; s++) {
-      Square S = *s;
+    for (uint64_t men = board_knights(pos) & mine; men; men &= men - 1) {
+      int s64 = __builtin_ctzll(men);
       int m = 0;
+      Square S = Holes ? square_from_64[s64] : 0;
       if (Holes) {
 #pragma GCC unroll 8
         for (int d : MOB_KNIGHT) m += hole_target(target, cells[S + d], safe, S + d);
       } else {
-        m = __builtin_popcountll(reach_knight(square_to_64[S]) & ~own_set[c]);
+        m = __builtin_popcountll(reach_knight(s64) & ~mine);
       }
       sop += KNIGHT_MOBILITY[m];
       seg += KNIGHT_MOBILITY[m];
       if (!Holes || safe[S]) {
         // An outpost is worth more for each pawn that protects the knight.
-        int s64 = square_to_64[S];
         sop += __builtin_popcountll(own_pawns & OUTPOST_GUARDS.guards[c][s64]) * KNIGHT_OUTPOST[c][s64];
       }
     }
