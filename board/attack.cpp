@@ -235,19 +235,28 @@ bool attack_is_pinned(const Position& pos, Colour c, Square sq) {
   return slider_behind(pos, K, sq, delta_slider_step(K - sq), c ^ 1) != SQUARE_NONE;
 }
 
-static bool side_attacks(const Position& pos, Colour mover, Square K) { return attack_is_attacked(pos, K, mover); }
+namespace {
+
+// Castling, promotion and en passant move or remove a second man, so such a
+// move is played and the king looked at. They are rare: kept out of line,
+// the ordinary test below needs no stack frame for the undo record.
+[[gnu::noinline]] bool special_move_gives_check(Position& pos, Move m) {
+  const Colour us = pos.side_to_move;
+  const Square K = pos.piece_list[us ^ 1][0];
+  UndoRecord undo;
+  board_make_move(pos, m, undo);
+  const bool check = attack_is_attacked(pos, K, us);
+  board_unmake_move(pos, m, undo);
+  return check;
+}
+
+}  // namespace
 
 bool move_gives_check(Position& pos, Move m) {
+  if (m & MOVE_KIND_MASK) return special_move_gives_check(pos, m);
   Colour us = pos.side_to_move;
   Square K = pos.piece_list[us ^ 1][0];
   Square f = move_from_sq(m), t = move_to_sq(m);
-  if (m & MOVE_KIND_MASK) {
-    UndoRecord undo;
-    board_make_move(pos, m, undo);
-    bool check = side_attacks(pos, us, K);
-    board_unmake_move(pos, m, undo);
-    return check;
-  }
   int p = pos.cells[f];
   int dt = K - t;
   // A direct check. A pawn's code meets the table only in its colour's pawn

@@ -445,16 +445,26 @@ bool move_is_pseudo_legal(Move m, const Position& pos) {
   return (delta_attackers(diff) & p & ~PAWN_FLAGS) && attack_walk(pos, from, to, delta_step(diff));
 }
 
+namespace {
+
+// En passant takes a man off a second square, which may open a line to the
+// king: the capture is made and the king looked at. Kept out of line, so
+// the common tests below need no stack frame for the undo record.
+[[gnu::noinline]] bool en_passant_is_legal(Move m, Position& pos) {
+  const Colour us = pos.side_to_move;
+  UndoRecord undo;
+  board_make_move(pos, m, undo);
+  const bool safe = !attack_is_attacked(pos, pos.piece_list[us][0], us ^ 1);
+  board_unmake_move(pos, m, undo);
+  return safe;
+}
+
+}  // namespace
+
 bool move_is_legal_full(Move m, Position& pos) {
+  if (move_kind(m) == MOVE_EN_PASSANT) return en_passant_is_legal(m, pos);
   Colour us = pos.side_to_move;
   Square from = move_from_sq(m), to = move_to_sq(m);
-  if (move_kind(m) == MOVE_EN_PASSANT) {
-    UndoRecord undo;
-    board_make_move(pos, m, undo);
-    bool safe = !attack_is_attacked(pos, pos.piece_list[us][0], us ^ 1);
-    board_unmake_move(pos, m, undo);
-    return safe;
-  }
   Square K = pos.piece_list[us][0];
   if (from == K) return !attack_is_attacked(pos, to, us ^ 1);
   // A man that stays on its line to the king keeps covering whatever it
