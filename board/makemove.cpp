@@ -151,6 +151,38 @@ inline void castle_rook_squares(Square king_to, Square& rook_from, Square& rook_
   }
 }
 
+// The pawn leaves the board and the new piece takes its place in the list,
+// after the men of its own kind and before the lesser ones. Rare enough to
+// keep out of line, away from the registers of the common moves.
+[[gnu::noinline]] void make_promotion(Position& pos, Move m, UndoRecord& undo, Square f, Square t, Colour s) {
+  undo.pawn_index = pos.list_index[f];
+  remove_man(pos, f);
+  Piece q = move_promotion_piece(m);
+  int idx = piece_to_12[q];
+  int* list = pos.piece_list[s];
+  int at = pos.piece_count[s];
+  while (at > 0 && pos.cells[list[at - 1]] < q) at--;
+  pos.cells[t] = q;
+  const uint64_t bit = uint64_t{1} << square_to_64[t];
+  pos.occupied |= bit;
+  pos.white |= s == WHITE ? bit : 0;
+  toggle_kind_set(pos, q, bit);
+  list_insert(pos, list, pos.piece_count[s], at, t);
+  pos.piece_total++;
+  pos.material_key ^= HASH_RANDOM[16 * idx + pos.type_count[idx]];
+  pos.type_count[idx]++;
+  psq_add(pos, idx, t);
+  pos.key ^= hash_piece_key(idx, square_to_64[t]);
+  pos.capture_square = t;
+}
+
+// The rook's half of castling, once the king stands on king_to.
+[[gnu::noinline]] void make_castle_rook(Position& pos, Square king_to) {
+  Square rf, rt;
+  castle_rook_squares(king_to, rf, rt);
+  shift_man(pos, rf, rt);
+}
+
 }  // namespace
 
 void board_make_move(Position& pos, Move m, UndoRecord& undo) {
@@ -202,34 +234,12 @@ void board_make_move(Position& pos, Move m, UndoRecord& undo) {
   }
 
   if (kind == MOVE_PROMOTION) {
-    undo.pawn_index = pos.list_index[f];
-    remove_man(pos, f);
-    Piece q = move_promotion_piece(m);
-    int idx = piece_to_12[q];
-    int* list = pos.piece_list[s];
-    int at = pos.piece_count[s];
-    while (at > 0 && pos.cells[list[at - 1]] < q) at--;
-    pos.cells[t] = q;
-    const uint64_t bit = uint64_t{1} << square_to_64[t];
-    pos.occupied |= bit;
-    pos.white |= s == WHITE ? bit : 0;
-    toggle_kind_set(pos, q, bit);
-    list_insert(pos, list, pos.piece_count[s], at, t);
-    pos.piece_total++;
-    pos.material_key ^= HASH_RANDOM[16 * idx + pos.type_count[idx]];
-    pos.type_count[idx]++;
-    psq_add(pos, idx, t);
-    pos.key ^= hash_piece_key(idx, square_to_64[t]);
-    pos.capture_square = t;
+    make_promotion(pos, m, undo, f, t, s);
     return;
   }
 
   shift_man(pos, f, t);
-  if (kind == MOVE_CASTLE) {
-    Square rf, rt;
-    castle_rook_squares(t, rf, rt);
-    shift_man(pos, rf, rt);
-  }
+  if (kind == MOVE_CASTLE) make_castle_rook(pos, t);
 }
 
 void board_unmake_move(Position& pos, Move m, const UndoRecord& undo) {
