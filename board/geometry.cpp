@@ -111,8 +111,7 @@ static void init_piece_values() {
   for (int p = 0; p < 256; p++) piece_value[p] = -1;
   piece_value[EMPTY] = 0;
   piece_value[EDGE] = 0;
-  const int values[6] = {100, 325, 325, 500, 975, 10000};
-  for (int i = 0; i < 12; i++) piece_value[PIECE_FROM_LETTER[i]] = values[i / 2];
+  for (int i = 0; i < 12; i++) piece_value[PIECE_FROM_LETTER[i]] = KIND_VALUE[i / 2];
 }
 
 static void init_distances() {

@@ -17,6 +17,9 @@ extern uint8_t square_is_promotion[256];
 
 extern int piece_to_12[256];
 extern int piece_kind[256];
+// The exchange value of each kind of man, pawn to king (KIND_PAWN ..
+// KIND_KING); piece_value gives the same per piece code.
+constexpr int KIND_VALUE[6] = {100, 325, 325, 500, 975, 10000};
 extern int piece_value[256];
 extern const int* piece_deltas[256];
 

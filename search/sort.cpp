@@ -85,14 +85,13 @@ struct CaptureKinds {
   bool even[36];       // the victim is worth at least the mover
 };
 constexpr CaptureKinds capture_kinds_build() {
-  constexpr int kind_value[6] = {100, 325, 325, 500, 975, 10000};
   CaptureKinds t{};
   for (int score = 0; score < 36; score++) {
     const int victim = score / 6, mover = 6 * victim + 5 - score;
     t.victim[score] = static_cast<uint8_t>(victim);
     t.mover[score] = static_cast<uint8_t>(mover);
-    t.value[score] = static_cast<int16_t>(kind_value[victim]);
-    t.even[score] = kind_value[victim] >= kind_value[mover];
+    t.value[score] = static_cast<int16_t>(KIND_VALUE[victim]);
+    t.even[score] = KIND_VALUE[victim] >= KIND_VALUE[mover];
   }
   return t;
 }
