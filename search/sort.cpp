@@ -1,5 +1,9 @@
 #include "search/sort.h"
 
+#if defined(__SSE4_1__)
+#include <smmintrin.h>
+#endif
+
 #include "board/geometry.h"
 #include "board/move.h"
 #include "board/see.h"
@@ -97,8 +101,58 @@ constexpr CaptureKinds capture_kinds_build() {
 }
 constexpr CaptureKinds CAPTURE_KINDS = capture_kinds_build();
 
-static void score_captures(MoveList& list, const Position& pos) {
-  for (int i = 0; i < list.count; i++) list.scores[i] = static_cast<int16_t>(capture_score(list.moves[i], pos));
+// Capture lists are not sorted but picked from: most quiescence nodes, and
+// many full-width ones, end on their first or second capture, so ordering
+// the rest would be wasted. Each move gets a key, (KEY_TOP - score) * 256
+// plus its list index, and the picker hands out the move of the smallest key
+// left: the highest score, and among equal scores the one generated first,
+// which is exactly the order of the stable descending sort. The key names
+// its move, so the smallest key is all a pick has to find, and a taken key
+// becomes KEY_TAKEN. Scores run from -5 (a quiet evasion) to 35.
+constexpr int KEY_TOP = 35;
+constexpr uint16_t KEY_TAKEN = 0xFFFF;
+constexpr int KEY_QUIET_EVASION = -5;
+
+inline uint16_t* pick_keys(MoveList& list) { return reinterpret_cast<uint16_t*>(list.scores); }
+
+inline uint16_t pick_key(int score, int index) { return static_cast<uint16_t>(((KEY_TOP - score) << 8) | index); }
+
+// The keys are padded with KEY_TAKEN to a whole number of eight, so the
+// search for the smallest runs in whole vectors.
+inline void pick_pad(MoveList& list) {
+#if defined(__SSE4_1__)
+  uint16_t* keys = pick_keys(list);
+  if (list.count <= MOVE_LIST_SIZE - 8)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + list.count), _mm_set1_epi16(-1));
+  else
+    for (int i = list.count; i < MOVE_LIST_SIZE; i++) keys[i] = KEY_TAKEN;
+#else
+  (void)list;
+#endif
+}
+
+// Takes the smallest key left (the list must hold one) and returns it.
+inline int pick_take(MoveList& list) {
+  uint16_t* keys = pick_keys(list);
+#if defined(__SSE4_1__)
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys));
+  for (int i = 8; i < list.count; i += 8)
+    v = _mm_min_epu16(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + i)));
+  const int key = _mm_cvtsi128_si32(_mm_minpos_epu16(v)) & 0xFFFF;
+#else
+  int key = keys[0];
+  for (int i = 1; i < list.count; i++) key = keys[i] < key ? keys[i] : key;
+#endif
+  keys[key & 255] = KEY_TAKEN;
+  return key;
+}
+
+inline int pick_score(int key) { return KEY_TOP - (key >> 8); }
+
+inline void score_captures(MoveList& list, const Position& pos) {
+  uint16_t* keys = pick_keys(list);
+  for (int i = 0; i < list.count; i++) keys[i] = pick_key(capture_score(list.moves[i], pos), i);
+  pick_pad(list);
 }
 
 // Quiet moves by ordering history, in the order of the stable insertion sort
@@ -274,7 +328,16 @@ Move sort_next(SortState& s, ThreadId thread) {
   Position& pos = *s.position;
   for (;;) {
     while (s.list_pos < s.list.count) {
-      Move m = s.list.moves[s.list_pos++];
+      Move m;
+      int score = 0;
+      if (s.list_kind == LIST_CAPTURES) {
+        const int key = pick_take(s.list);
+        m = s.list.moves[key & 255];
+        score = pick_score(key);
+        s.list_pos++;
+      } else {
+        m = s.list.moves[s.list_pos++];
+      }
       s.value = MOVE_VALUE_GOOD;
       switch (s.list_kind) {
         case LIST_EVASIONS:
@@ -284,7 +347,7 @@ Move sort_next(SortState& s, ThreadId thread) {
           break;
         case LIST_CAPTURES:
           if (m == s.trans_move) break;
-          if (!capture_is_good(m, s.list.scores[s.list_pos - 1], s, pos)) {
+          if (!capture_is_good(m, score, s, pos)) {
             s.bad_list[s.bad_count++] = m;
             break;
           }
@@ -328,7 +391,6 @@ Move sort_next(SortState& s, ThreadId thread) {
         gen_captures(s.list, pos);
         if (pos.ep_square != SQUARE_NONE) gen_en_passant(s.list, pos, pos.ep_square);
         score_captures(s.list, pos);
-        sort_list(s.list);
         s.bad_count = 0;
         s.list_kind = LIST_CAPTURES;
         break;
@@ -415,23 +477,33 @@ Move sort_next_qs(SortState& s) {
   Position& pos = *s.position;
   for (;;) {
     while (s.list_pos < s.list.count) {
-      Move m = s.list.moves[s.list_pos++];
       switch (s.list_kind) {
-        case LIST_QS_EVASIONS:
+        case LIST_QS_EVASIONS: {
+          s.list_pos++;
+          const Move m = s.list.moves[pick_take(s.list) & 255];
           if (move_is_legal(m, pos)) return m;
           break;
-        case LIST_QS_CAPTURES:
+        }
+        case LIST_QS_CAPTURES: {
+          s.list_pos++;
+          const int key = pick_take(s.list);
+          const Move m = s.list.moves[key & 255];
+          const int score = pick_score(key);
           if (s.delta_best) {
-            s.delta_gain = capture_delta_gain(m, s.list.scores[s.list_pos - 1], pos.side_to_move, s.delta_opt);
+            s.delta_gain = capture_delta_gain(m, score, pos.side_to_move, s.delta_opt);
             if (s.delta_gain <= *s.delta_best && !move_gives_check(pos, m)) break;
           }
-          if (qs_capture_is_wanted(m, s.list.scores[s.list_pos - 1], pos) && move_is_legal(m, pos)) return m;
+          if (qs_capture_is_wanted(m, score, pos) && move_is_legal(m, pos)) return m;
           break;
-        case LIST_QS_CHECKS:
+        }
+        case LIST_QS_CHECKS: {
+          const Move m = s.list.moves[s.list_pos++];
           s.delta_gain = QS_DELTA_UNKNOWN;
           if (see_at_least(m, pos, 0) && move_is_legal(m, pos)) return m;
           break;
+        }
         default:
+          s.list_pos++;
           break;
       }
     }
@@ -442,19 +514,19 @@ Move sort_next_qs(SortState& s) {
     switch (code) {
       case STAGE_QS_EVASIONS:
         gen_evasions(s.list, pos, *s.checkers, false, false);
+        // Quiet evasions come after every capture, in generation order.
         for (int i = 0; i < s.list.count; i++) {
           Move m = s.list.moves[i];
           bool quiet = move_kind(m) != MOVE_EN_PASSANT && !move_is_promotion(m) && victim_of(m, pos) == EMPTY;
-          s.list.scores[i] = static_cast<int16_t>(quiet ? SCORE_QUIET : capture_score(m, pos));
+          pick_keys(s.list)[i] = pick_key(quiet ? KEY_QUIET_EVASION : capture_score(m, pos), i);
         }
-        sort_list(s.list);
+        pick_pad(s.list);
         s.list_kind = LIST_QS_EVASIONS;
         break;
       case STAGE_QS_CAPTURES:
         gen_captures(s.list, pos);
         if (pos.ep_square != SQUARE_NONE) gen_en_passant(s.list, pos, pos.ep_square);
         score_captures(s.list, pos);
-        sort_list(s.list);
         s.list_kind = LIST_QS_CAPTURES;
         break;
       case STAGE_QS_CHECKS:

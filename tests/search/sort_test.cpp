@@ -489,6 +489,117 @@ TEST_F(SortTest, QuiescenceDeltaGainAgreesWithTheSearchOnRandomPlayouts) {
   EXPECT_GT(captures, 1000);
 }
 
+namespace {
+
+// Most valuable victim, then least valuable attacker: 6 * victim kind -
+// mover kind + 5; en passant (a pawn taking a pawn) 5; a promotion onto an
+// empty square by the kind it makes, minus 5.
+int mvv_lva(Move m, const Position& pos) {
+  if (move_kind(m) == MOVE_EN_PASSANT) return 5;
+  const Piece victim = pos.cells[move_to_sq(m)];
+  if (victim == EMPTY) return piece_kind[move_promotion_piece(m)] - 5;
+  return 6 * piece_kind[victim] - piece_kind[pos.cells[move_from_sq(m)]] + 5;
+}
+
+std::string fen_of(const Position& pos) {
+  char buf[128];
+  board_to_fen(pos, buf, sizeof buf);
+  return buf;
+}
+
+// Each generated move's place in the stable descending sort by score.
+template <class Score>
+std::map<Move, int> stable_places(const MoveList& gen, Score score) {
+  std::vector<std::pair<Move, int>> v;
+  for (int i = 0; i < gen.count; i++) v.push_back({gen.moves[i], score(gen.moves[i])});
+  std::stable_sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::map<Move, int> place;
+  for (size_t i = 0; i < v.size(); i++) place[v[i].first] = static_cast<int>(i);
+  return place;
+}
+
+// The moves come in the order of their places (each one must have a place).
+::testing::AssertionResult in_place_order(const std::vector<Move>& moves, const std::map<Move, int>& place) {
+  int last = -1;
+  for (Move m : moves) {
+    auto it = place.find(m);
+    if (it == place.end()) return ::testing::AssertionFailure() << text_of(m) << " is not in the list";
+    if (it->second <= last) return ::testing::AssertionFailure() << text_of(m) << " comes too late";
+    last = it->second;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// The capture stages and the quiescence evasions hand out their moves in the
+// order of the stable sort by score (equal scores in generation order),
+// whatever they filter out: in the full-width picker both the captures tried
+// early and the deferred ones, in the quiescence picker the captures and the
+// evasions (every capture before every quiet evasion). Boards with more
+// captures than fit one vector of keys, and random play-outs.
+TEST_F(SortTest, CapturesComeInTheStableOrderOfTheirScores) {
+  std::vector<std::unique_ptr<Position>> boards;
+  // Fourteen captures, many of them with equal scores, for either side.
+  boards.push_back(search_position("r2qk2r/1b1n1p2/2p1p3/1pN1Np2/2pQp3/1n1B4/8/4K3 w - - 0 1"));
+  boards.push_back(search_position("4k3/8/1N1b4/2PqP3/1Pn1nP2/2P1P3/1B1N1P2/R2QK2R b - - 0 1"));
+  std::mt19937 rng(2718);
+  for (int game = 0; game < 30; game++) {
+    auto pos = search_position(game % 2 ? START_FEN
+                                        : "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    for (int ply = 0; ply < 120; ply++) {
+      MoveList legal;
+      gen_legal(legal, *pos);
+      if (legal.count == 0) break;
+      if (ply % 3 == 0) boards.push_back(search_position(fen_of(*pos).c_str()));
+      UndoRecord undo;
+      board_make_move(*pos, legal.moves[rng() % legal.count], undo);
+    }
+  }
+  int big = 0, in_check = 0;
+  for (auto& pos : boards) {
+    const std::string fen = fen_of(*pos);
+    const Checkers checkers = attack_checkers(*pos);
+    auto handed_out = [&](const std::vector<Picked>& picked) {
+      std::vector<Move> out;
+      for (const Picked& p : picked) out.push_back(move_of(*pos, p.move.c_str()));
+      return out;
+    };
+    if (checkers.count > 0) {
+      MoveList gen;
+      gen.count = 0;
+      gen_evasions(gen, *pos, checkers, false, false);
+      auto score = [&](Move m) {
+        const bool quiet =
+            move_kind(m) != MOVE_EN_PASSANT && !move_is_promotion(m) && pos->cells[move_to_sq(m)] == EMPTY;
+        return quiet ? -1000 : mvv_lva(m, *pos);
+      };
+      EXPECT_TRUE(in_place_order(handed_out(pick_all_qs(*pos, false)), stable_places(gen, score))) << fen;
+      in_check++;
+      continue;
+    }
+    MoveList gen;
+    gen.count = 0;
+    gen_captures(gen, *pos);
+    if (pos->ep_square != SQUARE_NONE) gen_en_passant(gen, *pos, pos->ep_square);
+    big += gen.count > 8;
+    const std::map<Move, int> place = stable_places(gen, [&](Move m) { return mvv_lva(m, *pos); });
+    EXPECT_TRUE(in_place_order(handed_out(pick_all_qs(*pos, false)), place)) << fen;
+    for (bool pv : {false, true}) {
+      std::vector<Move> early, deferred;
+      for (const Picked& p : pick_all(*pos, 4, MOVE_NONE, pv)) {
+        const Move m = move_of(*pos, p.move.c_str());
+        if (!place.count(m)) continue;
+        (p.value == MOVE_VALUE_BAD_CAPTURE ? deferred : early).push_back(m);
+      }
+      EXPECT_TRUE(in_place_order(early, place)) << fen << " pv " << pv;
+      EXPECT_TRUE(in_place_order(deferred, place)) << fen << " pv " << pv;
+    }
+  }
+  EXPECT_GE(big, 2);
+  EXPECT_GT(in_check, 10);
+}
+
 TEST_F(SortTest, QuiescenceChecksAfterCapturesWhenAllowed) {
   // Rxa3 is the capture. The queen checks from h8, c6 and a8 are safe; from
   // h5 and e4 the knight would take her, so those are not played.
