@@ -449,17 +449,40 @@ void sort_init_qs(SortState& s, Position& pos, const Checkers& checkers, bool ch
     s.stage_index = checks ? STAGE_START_QS_CHECKS : STAGE_START_QS_CAPTURES;
 }
 
-// The delta-pruning value of a capture (qsearch_delta_gain) from its score:
-// every promotion is a pawn reaching the last rank and so exempt; only the
-// rank of the to-square is taken from the move.
+// Which captures delta pruning never skips, by capture score (offset by
+// DELTA_SCORE_BASE) and the rank of the to-square from the mover's side (bit
+// 0 = his first rank): any capture of a queen, a pawn's capture onto the
+// seventh or eighth rank (every capturing promotion among them), a capture
+// of a pawn on his first two ranks, and every promotion onto an empty square
+// (the scores below 0).
+constexpr int DELTA_SCORE_BASE = 5;
+struct DeltaExempt {
+  uint8_t ranks[DELTA_SCORE_BASE + 36];
+};
+constexpr DeltaExempt delta_exempt_build() {
+  DeltaExempt t{};
+  for (int score = -DELTA_SCORE_BASE; score < 36; score++) {
+    uint8_t r = 0;
+    if (score < 0) {
+      r = 0xFF;
+    } else {
+      if (CAPTURE_KINDS.victim[score] == KIND_QUEEN) r |= 0xFF;
+      if (CAPTURE_KINDS.mover[score] == KIND_PAWN) r |= 0xC0;
+      if (CAPTURE_KINDS.victim[score] == KIND_PAWN) r |= 0x03;
+    }
+    t.ranks[score + DELTA_SCORE_BASE] = r;
+  }
+  return t;
+}
+constexpr DeltaExempt DELTA_EXEMPT = delta_exempt_build();
+
+// The delta-pruning value of a capture (qsearch_delta_gain) from its score
+// and the rank of its to-square, without a branch: which rule exempts a
+// capture is as hard to foresee as the capture itself.
 static inline int capture_delta_gain(Move m, int score, Colour us, int opt) {
-  if (move_is_promotion(m)) return QS_DELTA_EXEMPT;
   const int rank = ((m & 63) >> 3) ^ (7 * us);  // 0 = our first rank
-  const int victim = CAPTURE_KINDS.victim[score];
-  if (victim == KIND_QUEEN) return QS_DELTA_EXEMPT;
-  if (CAPTURE_KINDS.mover[score] == KIND_PAWN && rank >= 6) return QS_DELTA_EXEMPT;
-  if (victim == KIND_PAWN && rank <= 1) return QS_DELTA_EXEMPT;
-  return opt + CAPTURE_KINDS.value[score];
+  const bool exempt = (DELTA_EXEMPT.ranks[score + DELTA_SCORE_BASE] >> rank) & 1;
+  return exempt ? QS_DELTA_EXEMPT : opt + CAPTURE_KINDS.value[score < 0 ? 0 : score];
 }
 
 // The quiescence search only plays captures that do not lose material:
