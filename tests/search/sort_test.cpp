@@ -431,6 +431,26 @@ TEST_F(SortTest, QuiescenceDeltaSkipDropsOnlyCapturesThatCannotRaiseBest) {
 
 namespace {
 
+// Random games from the start position and from a busy middlegame, the two
+// by turns: visit sees every position reached (game and ply numbers too)
+// before the next random legal move is made.
+template <class Visit>
+void random_playouts(unsigned seed, int games, int plies, Visit visit) {
+  std::mt19937 rng(seed);
+  for (int game = 0; game < games; game++) {
+    auto pos = search_position(game % 2 ? START_FEN
+                                        : "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    for (int ply = 0; ply < plies; ply++) {
+      MoveList legal;
+      gen_legal(legal, *pos);
+      if (legal.count == 0) break;
+      visit(*pos, game, ply);
+      UndoRecord undo;
+      board_make_move(*pos, legal.moves[rng() % legal.count], undo);
+    }
+  }
+}
+
 // What the picker hands to the quiescence search as each capture's
 // delta-pruning value, by move, with nothing skipped.
 std::map<std::string, int> picked_delta_gains(Position& pos, int opt) {
@@ -467,25 +487,14 @@ TEST_F(SortTest, QuiescenceDeltaGainOfEveryKindOfCapture) {
 // The picker's values agree with the quiescence search's own rule
 // (qsearch_delta_gain) for every capture along random play-outs.
 TEST_F(SortTest, QuiescenceDeltaGainAgreesWithTheSearchOnRandomPlayouts) {
-  std::mt19937 rng(1618);
   int captures = 0;
-  for (int game = 0; game < 40; game++) {
-    auto pos = search_position(game % 2 ? START_FEN
-                                        : "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
-    for (int ply = 0; ply < 150; ply++) {
-      MoveList legal;
-      gen_legal(legal, *pos);
-      if (legal.count == 0) break;
-      if (attack_checkers(*pos).count == 0) {
-        for (const auto& [text, gain] : picked_delta_gains(*pos, 50)) {
-          ASSERT_EQ(gain, qsearch_delta_gain(*pos, move_of(*pos, text.c_str()), 50)) << game << " " << ply << " " << text;
-          captures++;
-        }
-      }
-      UndoRecord undo;
-      board_make_move(*pos, legal.moves[rng() % legal.count], undo);
+  random_playouts(1618, 40, 150, [&](Position& pos, int game, int ply) {
+    if (attack_checkers(pos).count > 0) return;
+    for (const auto& [text, gain] : picked_delta_gains(pos, 50)) {
+      ASSERT_EQ(gain, qsearch_delta_gain(pos, move_of(pos, text.c_str()), 50)) << game << " " << ply << " " << text;
+      captures++;
     }
-  }
+  });
   EXPECT_GT(captures, 1000);
 }
 
@@ -543,19 +552,9 @@ TEST_F(SortTest, CapturesComeInTheStableOrderOfTheirScores) {
   // Fourteen captures, many of them with equal scores, for either side.
   boards.push_back(search_position("r2qk2r/1b1n1p2/2p1p3/1pN1Np2/2pQp3/1n1B4/8/4K3 w - - 0 1"));
   boards.push_back(search_position("4k3/8/1N1b4/2PqP3/1Pn1nP2/2P1P3/1B1N1P2/R2QK2R b - - 0 1"));
-  std::mt19937 rng(2718);
-  for (int game = 0; game < 30; game++) {
-    auto pos = search_position(game % 2 ? START_FEN
-                                        : "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
-    for (int ply = 0; ply < 120; ply++) {
-      MoveList legal;
-      gen_legal(legal, *pos);
-      if (legal.count == 0) break;
-      if (ply % 3 == 0) boards.push_back(search_position(fen_of(*pos).c_str()));
-      UndoRecord undo;
-      board_make_move(*pos, legal.moves[rng() % legal.count], undo);
-    }
-  }
+  random_playouts(2718, 30, 120, [&](Position& pos, int, int ply) {
+    if (ply % 3 == 0) boards.push_back(search_position(fen_of(pos).c_str()));
+  });
   int big = 0, in_check = 0;
   for (auto& pos : boards) {
     const std::string fen = fen_of(*pos);
