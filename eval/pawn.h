@@ -5,11 +5,11 @@
 //
 // It depends only on the pawns, so the record is cached per search thread
 // under the pawn key and recomputed only on a miss. Everything is computed
-// with bit operations on the per-file rank masks the position keeps: a mask
-// holds the ranks of one colour's pawns on one file, seen from that colour,
-// and an opponent's mask is brought into the same orientation by reversing
-// its bits. Passed pawns are only found here; their value depends on the
-// kings and pieces and is scored by the position evaluation.
+// with bit operations on the position's pawn sets, each colour's seen from
+// its own side (Black's ranks mirrored by a byte swap), so that every rule
+// is a shift or a fill of a set and holds for all of a colour's pawns at
+// once. Passed pawns are only found here; their value depends on the kings
+// and pieces and is scored by the position evaluation.
 #pragma once
 
 #include <cstdint>
