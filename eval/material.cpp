@@ -48,6 +48,8 @@ bool same_counts(const Side& a, const Side& b) {
 }
 
 uint8_t recog_code(const Side& w, const Side& b) {
+  // Every endgame with a code has at most three men besides the kings.
+  if (w.all() + b.all() > 3) return RECOG_NONE;
   for (const RecogSignature& sig : RECOG_SIGNATURES)
     if (same_counts(sig.white, w) && same_counts(sig.black, b)) return sig.code;
   return RECOG_NONE;

@@ -12,11 +12,18 @@ constexpr int BASE_ESCORTED = 160;    // own king next to the pawn and to the pr
 constexpr int BASE_BLOCKED = 128;
 constexpr int UNSTOPPABLE_TO_MOVE = 1023;
 constexpr int UNSTOPPABLE_NOT_TO_MOVE = 978;
+// Every passed pawn's value starts here, in the opening and in the endgame;
+// the rest grows with its rank.
+constexpr int PASSED_OPENING = 11, PASSED_ENDGAME = 21;
 
 // The value of one passed pawn of colour c on square p (relative rank r).
 EvalTerm passed_pawn(const Position& pos, Colour c, Square p, int r) {
   Colour o = c ^ 1;
   int factor = PASSED_RANK_FACTOR[r];
+  // Below its fourth rank a passed pawn's rank factor is 0, and every
+  // rank-scaled part of its value with it: the base value, the distances of
+  // the kings and the exchange on its square in front change nothing.
+  if (factor == 0) return EvalTerm{PASSED_OPENING, PASSED_ENDGAME};
   int file = square_file(p);
   Square front = p + PAWN_FORWARD[c];
   Square queening = square_make(file, c == WHITE ? RANK_8 : RANK_1);
@@ -62,7 +69,7 @@ EvalTerm passed_pawn(const Position& pos, Colour c, Square p, int r) {
       pos.type_count[INDEX_BQ] == 1 && r >= RANK_5)
     value += 5100 / (value + 85);
 
-  return EvalTerm{11 + (63 * factor + 128) / 256, 21 + (factor * value + 128) / 256};
+  return EvalTerm{PASSED_OPENING + (63 * factor + 128) / 256, PASSED_ENDGAME + (factor * value + 128) / 256};
 }
 
 }  // namespace

@@ -119,6 +119,35 @@ TEST_F(EvalTest, PassedPawnsOfBothColoursNet) {
   EXPECT_GT(t.side[TERM_PASSED_PAWNS][WHITE].eg, 0);
 }
 
+// On its second or third rank a passed pawn's rank factor is 0, so its value
+// is 11 + (63 * 0 + 128) / 256 = 11 in the opening and 21 + (0 * L + 128) / 256
+// = 21 in the endgame, whatever base value L its kings, its square in front
+// or a bare enemy king would give it. On the fourth rank (factor 26) the
+// same pawn's value does depend on them.
+TEST_F(EvalTest, PassedPawnBelowItsFourthRankIsWorthItsBaseOnly) {
+  struct Row {
+    const char* what;
+    const char* fen;
+    Colour side;
+  };
+  const Row rows[] = {
+      {"a2 against a bare king, to move", "8/8/8/8/8/8/P7/K6k w - - 0 1", WHITE},
+      {"a2 against a bare king far away, not to move", "7k/8/8/8/8/8/P7/K7 b - - 0 1", WHITE},
+      {"a3 blocked by a knight", "4k3/8/8/8/8/n7/P7/4K3 w - - 0 1", WHITE},
+      {"c3 escorted by its king", "4k3/8/8/8/8/2P5/3K4/8 w - - 0 1", WHITE},
+      {"black h7 with a rook ahead", "4k3/7p/8/8/8/8/8/4K2R w - - 0 1", BLACK},
+      {"black h6 blocked by the enemy king", "4k3/8/7p/7K/8/8/8/8 b - - 0 1", BLACK},
+  };
+  for (const Row& r : rows) {
+    EvalTrace t = trace_of(r.fen);
+    EXPECT_EQ(t.side[TERM_PASSED_PAWNS][r.side].op, 11) << r.what;
+    EXPECT_EQ(t.side[TERM_PASSED_PAWNS][r.side].eg, 21) << r.what;
+  }
+  EvalTrace near = trace_of("4k3/8/8/8/P7/8/8/K7 w - - 0 1");
+  EvalTrace far = trace_of("k7/8/8/8/P7/8/8/7K w - - 0 1");
+  EXPECT_NE(near.side[TERM_PASSED_PAWNS][WHITE].eg, far.side[TERM_PASSED_PAWNS][WHITE].eg);
+}
+
 TEST_F(EvalTest, PassedPawnsOptionZeroRemovesTheTerm) {
   eval_test_set_option("Passed Pawns", "0");
   EvalTrace t = trace_of("8/1P6/8/8/8/8/8/K6k w - - 0 1");
