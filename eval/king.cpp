@@ -4,18 +4,15 @@
 #include "board/geometry.h"
 #include "eval/weights.h"
 
-namespace {
-
-constexpr int KING_LEFT_HOME_PENALTY = 50;
-constexpr int FULL_SHELTER_PENALTY = 17;  // all three shelter pawns at home: still a little exposed
-
 // The shelter and storm of one file as tables indexed by its pawn mask: the
 // shelter of an own file for a king on its first or second rank (36 without
 // an own pawn at or in front of the king's rank, 0 for a pawn on the second
 // rank, 11 for one on the third, more beyond), and the storm of the enemy
 // pawns advancing on it toward the king.
-int8_t shelter_file[2][256];
-int8_t storm_file[256];
+int8_t king_shelter_file[2][256];
+int8_t king_storm_file[256];
+
+namespace {
 
 // The squares from which a knight reaches the king's zone, by the king's
 // square: a knight attacks it when its square is in the set.
@@ -55,6 +52,8 @@ inline int sliders_reaching_zone(uint64_t occupied, uint64_t men, Square king) {
   return reached;
 }
 
+}  // namespace
+
 int king_attack_penalty(const Position& pos, Colour c) {
   const uint64_t occupied = pos.occupied;
   Colour o = c ^ 1;
@@ -71,8 +70,8 @@ int king_attack_penalty(const Position& pos, Colour c) {
   const int bishops_in = sliders_reaching_zone<0>(occupied, bishops, king);
   const int knights_in = __builtin_popcountll(knights & knight_zone_from[square_to_64[king]]);
 
-  const int wq = king_attack_weight[WHITE_QUEEN], wr = king_attack_weight[WHITE_ROOK];
-  const int wb = king_attack_weight[WHITE_BISHOP], wn = king_attack_weight[WHITE_KNIGHT];
+  // The weights are constants: the sums below are shifts and adds.
+  constexpr int wq = KING_ATTACK_QUEEN, wr = KING_ATTACK_ROOK, wb = KING_ATTACK_BISHOP, wn = KING_ATTACK_KNIGHT;
   const uint64_t half = ATTACKER_HALF[o];
   const int q_half = __builtin_popcountll(queens & half), r_half = __builtin_popcountll(rooks & half);
   const int b_half = __builtin_popcountll(bishops & half), n_half_knights = __builtin_popcountll(knights & half);
@@ -91,16 +90,14 @@ int king_attack_penalty(const Position& pos, Colour c) {
   return penalty;
 }
 
-}  // namespace
-
 void king_init_tables() {
   for (int mask = 0; mask < 256; mask++) {
     for (int kr = RANK_1; kr <= RANK_2; kr++) {
       int sh = 11 - bits_first_rank[mask & rank_bit_ge[kr]];
-      shelter_file[kr - RANK_1][mask] = static_cast<int8_t>(36 - sh * sh);
+      king_shelter_file[kr - RANK_1][mask] = static_cast<int8_t>(36 - sh * sh);
     }
     int last = bits_last_rank[mask];
-    storm_file[mask] = static_cast<int8_t>(last == RANK_4 ? 10 : last == RANK_5 ? 30 : last == RANK_6 ? 60 : 0);
+    king_storm_file[mask] = static_cast<int8_t>(last == RANK_4 ? 10 : last == RANK_5 ? 30 : last == RANK_6 ? 60 : 0);
   }
   for (int k64 = 0; k64 < 64; k64++) {
     knight_zone_from[k64] = 0;
@@ -138,43 +135,4 @@ void king_init_tables() {
           }
         }
       }
-}
-
-int eval_king_shelter(const Position& pos, const MaterialInfo& mat, Colour c) {
-  if (!(mat.cflags[c] & CF_KING_DANGER)) return 0;
-  Square king = pos.piece_list[c][0];
-  int kf = square_file(king);
-  int kr = square_relative_rank(king, c);
-  int penalty;
-  if (kr > RANK_2) {
-    penalty = KING_LEFT_HOME_PENALTY;
-  } else {
-    const int8_t* shelter = shelter_file[kr - RANK_1];
-    const int* own = pos.pawn_files[c];
-    const int* opp = pos.pawn_files[c ^ 1];
-    penalty = 2 * shelter[own[kf]];
-    if (kf != FILE_A) penalty += shelter[own[kf - 1]];
-    if (kf != FILE_H) penalty += shelter[own[kf + 1]];
-    if (penalty == 0) penalty = FULL_SHELTER_PENALTY;
-    // The files beside the board hold no pawns and so no storm.
-    penalty += storm_file[opp[kf - 1]] + storm_file[opp[kf]] + storm_file[opp[kf + 1]];
-  }
-  if (weight_king_safety != 256) penalty = penalty * weight_king_safety / 256;
-  return penalty;
-}
-
-void eval_king_shelters(const Position& pos, const MaterialInfo& mat, int& op, EvalTerm side[2]) {
-  int white = eval_king_shelter(pos, mat, WHITE);
-  int black = eval_king_shelter(pos, mat, BLACK);
-  side[WHITE] = EvalTerm{-white, 0};
-  side[BLACK] = EvalTerm{-black, 0};
-  op += black - white;
-}
-
-void eval_king_attack(const Position& pos, const MaterialInfo& mat, int& op, EvalTerm side[2]) {
-  int white = (mat.cflags[WHITE] & CF_KING_DANGER) ? king_attack_penalty(pos, WHITE) : 0;
-  int black = (mat.cflags[BLACK] & CF_KING_DANGER) ? king_attack_penalty(pos, BLACK) : 0;
-  side[WHITE] = EvalTerm{-white, 0};
-  side[BLACK] = EvalTerm{-black, 0};
-  op += black - white;
 }

@@ -15,16 +15,66 @@
 #include "eval/eval.h"
 #include "eval/material.h"
 #include "eval/pawn.h"
+#include "eval/weights.h"
 
 // The king-zone tables of the attack term (for each king square and attacker
 // square, the cells a slider needs empty to reach the zone; for each king
 // square, the squares a knight reaches it from), from the attack tables; once
 // at start-up, after those.
 void king_init_tables();
+// The shelter of a king on its first (0) or second (1) rank by the pawn mask
+// of one own file, and the storm by the enemy's mask of that file.
+extern int8_t king_shelter_file[2][256];
+extern int8_t king_storm_file[256];
+// Attack penalty of colour c's king, already scaled by "King Attack"; only
+// for a colour with CF_KING_DANGER.
+int king_attack_penalty(const Position& pos, Colour c);
+
+// The shelter is read on every evaluation and the attack on most; the code
+// that gathers them is short and inline, so the evaluation's own registers
+// and frame serve it, and each king's attack is one call.
+
 // Shelter penalty of colour c (0 without king danger), already scaled by
 // "King Safety".
-int eval_king_shelter(const Position& pos, const MaterialInfo& mat, Colour c);
+inline int eval_king_shelter(const Position& pos, const MaterialInfo& mat, Colour c) {
+  if (!(mat.cflags[c] & CF_KING_DANGER)) return 0;
+  constexpr int KING_LEFT_HOME_PENALTY = 50;
+  constexpr int FULL_SHELTER_PENALTY = 17;  // all three shelter pawns at home: still a little exposed
+  Square king = pos.piece_list[c][0];
+  int kf = square_file(king);
+  int kr = square_relative_rank(king, c);
+  int penalty;
+  if (kr > RANK_2) {
+    penalty = KING_LEFT_HOME_PENALTY;
+  } else {
+    const int8_t* shelter = king_shelter_file[kr - RANK_1];
+    const int* own = pos.pawn_files[c];
+    const int* opp = pos.pawn_files[c ^ 1];
+    penalty = 2 * shelter[own[kf]];
+    if (kf != FILE_A) penalty += shelter[own[kf - 1]];
+    if (kf != FILE_H) penalty += shelter[own[kf + 1]];
+    if (penalty == 0) penalty = FULL_SHELTER_PENALTY;
+    // The files beside the board hold no pawns and so no storm.
+    penalty += king_storm_file[opp[kf - 1]] + king_storm_file[opp[kf]] + king_storm_file[opp[kf + 1]];
+  }
+  if (weight_king_safety != 256) penalty = penalty * weight_king_safety / 256;
+  return penalty;
+}
+
 // op -= White's shelter penalty, op += Black's; side[c].op = -penalty of c.
-void eval_king_shelters(const Position& pos, const MaterialInfo& mat, int& op, EvalTerm side[2]);
+inline void eval_king_shelters(const Position& pos, const MaterialInfo& mat, int& op, EvalTerm side[2]) {
+  int white = eval_king_shelter(pos, mat, WHITE);
+  int black = eval_king_shelter(pos, mat, BLACK);
+  side[WHITE] = EvalTerm{-white, 0};
+  side[BLACK] = EvalTerm{-black, 0};
+  op += black - white;
+}
+
 // op -= White's attack penalty, op += Black's; side[c].op = -penalty of c.
-void eval_king_attack(const Position& pos, const MaterialInfo& mat, int& op, EvalTerm side[2]);
+inline void eval_king_attack(const Position& pos, const MaterialInfo& mat, int& op, EvalTerm side[2]) {
+  int white = (mat.cflags[WHITE] & CF_KING_DANGER) ? king_attack_penalty(pos, WHITE) : 0;
+  int black = (mat.cflags[BLACK] & CF_KING_DANGER) ? king_attack_penalty(pos, BLACK) : 0;
+  side[WHITE] = EvalTerm{-white, 0};
+  side[BLACK] = EvalTerm{-black, 0};
+  op += black - white;
+}

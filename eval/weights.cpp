@@ -216,10 +216,10 @@ static void build_constant_tables() {
     }
   }
   for (int code = 0; code < 256; code++) king_attack_weight[code] = 0;
-  king_attack_weight[WHITE_KNIGHT] = king_attack_weight[BLACK_KNIGHT] = 1;
-  king_attack_weight[WHITE_BISHOP] = king_attack_weight[BLACK_BISHOP] = 1;
-  king_attack_weight[WHITE_ROOK] = king_attack_weight[BLACK_ROOK] = 2;
-  king_attack_weight[WHITE_QUEEN] = king_attack_weight[BLACK_QUEEN] = 4;
+  king_attack_weight[WHITE_KNIGHT] = king_attack_weight[BLACK_KNIGHT] = KING_ATTACK_KNIGHT;
+  king_attack_weight[WHITE_BISHOP] = king_attack_weight[BLACK_BISHOP] = KING_ATTACK_BISHOP;
+  king_attack_weight[WHITE_ROOK] = king_attack_weight[BLACK_ROOK] = KING_ATTACK_ROOK;
+  king_attack_weight[WHITE_QUEEN] = king_attack_weight[BLACK_QUEEN] = KING_ATTACK_QUEEN;
 }
 
 void eval_options_changed() {

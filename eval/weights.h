@@ -40,6 +40,8 @@ extern int PASSED_RANK_FACTOR[16];
 extern uint8_t mobility_target[2][256];
 // Contribution of a piece code to the king-attack sums: N 1, B 1, R 2, Q 4.
 extern uint8_t king_attack_weight[256];
+// The same weights by kind, known to the compiler.
+constexpr int KING_ATTACK_KNIGHT = 1, KING_ATTACK_BISHOP = 1, KING_ATTACK_ROOK = 2, KING_ATTACK_QUEEN = 4;
 
 extern const int KING_ATTACK_SUM_CURVE[32];
 extern const int KING_ATTACK_COUNT_CURVE[16];
