@@ -81,6 +81,110 @@ inline int search_child(Position& pos, int alpha, int beta, int depth, int heigh
   return full_search(pos, alpha, beta, depth, height, node_type, pv, thread);
 }
 
+// The parts of a node that most visits skip (the mate floor in check, few
+// men left, a series of checks) or that open a subtree of their own (the
+// null move) live out of line, each in a small function: the code of the
+// common path (probe, picker, move loop) stays short and dense in the
+// instruction cache, and keeps its values in registers.
+
+// A side in check with alpha at the mate floor: has it a legal move at all?
+[[gnu::noinline]] bool search_has_evasion(const Position& pos, const Checkers& checkers) {
+  MoveList unused;
+  return gen_evasions(unused, pos, checkers, true, true);
+}
+
+// Few men left: a draw by the bitbases, or else by the recognised drawn
+// endings.
+[[gnu::noinline]] bool search_endgame_draw(const Position& pos, int height, ThreadId thread) {
+  bool bitbase_found = false;
+  if (bitbases_loaded.load(std::memory_order_relaxed)) {
+    const int limit = thread_states[thread].bitbase_height_limit;
+    if ((height <= limit || pos.piece_total <= 4) &&
+        (height >= limit || pos.capture_square != 0 || piece_is_pawn(pos.moved_piece))) {
+      int value = 0;
+      if (bitbase_probe_position(pos, value)) {
+        if (value == 0) return true;
+        bitbase_found = true;
+      }
+    }
+  }
+  return !bitbase_found && endgame_is_recognised_draw(pos, thread);
+}
+
+// The perpetual-check rule of a node in check. Sets the height's safe-check
+// flag and, after a long enough series of safe queen checks, the count and
+// limit the node compares on return; true when the series already decides
+// the node as a draw.
+[[gnu::noinline]] bool search_perpetual(Position& pos, int node_type, int height, ThreadId thread,
+                                        int& perpetual_count, int& perpetual_limit) {
+  PlyRecord& ply = ply_records[thread];
+  const bool test = node_type == NODE_PV || height <= 4 || !ply.safe_check[height - 2] ||
+                    (height >= 8 && ply.in_check[height - 2] && ply.in_check[height - 4] &&
+                     ply.in_check[height - 6] && ply.in_check[height - 8]);
+  if (test && safe_queen_check(pos)) {
+    ply.safe_check[height] = true;
+    if (height >= 8 && ply.safe_check[height - 2] && ply.safe_check[height - 4] && ply.safe_check[height - 6] &&
+        ply.safe_check[height - 8]) {
+      perpetual_limit = perpetual_threshold(thread_states[thread].depth);
+      perpetual_count = 5;
+      for (int h = height - 10; h >= 0 && ply.safe_check[h]; h -= 2) perpetual_count++;
+      if (perpetual_count >= perpetual_limit) {
+        if (qsearch(pos, -VALUE_MATE, VALUE_MATE, -3, height, thread) > 0) return true;
+      } else {
+        perpetual_count = 0;
+      }
+    }
+  }
+  return false;
+}
+
+// The null move: the side to move passes, and a search reduced by four
+// plies shows whether the opponent still cannot reach beta; from depth 6 a
+// plain search without the pass verifies the fail-high. True when this
+// decides the node, with its value in value (stored in the table, unless
+// the search was interrupted: that proves nothing).
+[[gnu::noinline]] bool search_null_move(Position& pos, int alpha, int beta, int depth, int height, Move hash_move,
+                                        const Checkers& checkers, ThreadId thread, int& value) {
+  NullUndo null_undo;
+  Move null_pv[PV_MAX];
+  board_make_null(pos, null_undo);
+  if (depth - 4 > 0) trans_prefetch(pos.key);
+  const int v = -full_search(pos, -beta, -beta + 1, depth - 4, height + 1, NODE_AFTER_NULL, null_pv, thread);
+  board_unmake_null(pos, null_undo);
+  // An interrupted search proves nothing and must not reach the table.
+  if (search_stopped(thread)) {
+    value = v;
+    return true;
+  }
+  if (v < beta) return false;
+  int best_value;
+  Move best_move;
+  if (depth <= 5) {
+    best_value = null_move_value(v);
+    best_move = MOVE_NONE;
+  } else {
+    Move verify_move = MOVE_NONE;
+    const int w =
+        search_verify(pos, alpha, beta, depth - 5, height, NODE_AFTER_NULL, verify_move, hash_move, checkers, thread);
+    if (search_stopped(thread)) {
+      value = w;
+      return true;
+    }
+    if (w < beta) return false;
+    best_value = w;
+    best_move = verify_move;
+    if (verify_move != MOVE_NONE && sort_is_quiet(verify_move, pos)) {
+      history_good(verify_move, pos, depth, height, thread);
+      history_success(verify_move, pos, 1, thread);
+    }
+  }
+  // alpha is still the node's entry alpha here.
+  trans_store(pos.key, best_move, depth, search_bound_bits(best_value, alpha, beta),
+              value_to_trans(best_value, height));
+  value = best_value;
+  return true;
+}
+
 }  // namespace
 
 bool safe_queen_check(const Position& pos) {
@@ -173,10 +277,7 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
   if (alpha < height - 29998) {
     checkers = search_checkers(pos, height, thread);
     checkers_known = true;
-    if (checkers.count > 0) {
-      MoveList unused;
-      if (!gen_evasions(unused, pos, checkers, true, true)) return height - VALUE_MATE;
-    }
+    if (checkers.count > 0 && !search_has_evasion(pos, checkers)) return height - VALUE_MATE;
     alpha = height - 29998;
     if (alpha >= beta) return alpha;
   }
@@ -209,21 +310,7 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
   }
 
   // Endgames: bitbases, then the recognised draws.
-  if (pos.piece_total <= 5) {
-    bool bitbase_found = false;
-    if (bitbases_loaded.load(std::memory_order_relaxed)) {
-      const int limit = thread_states[thread].bitbase_height_limit;
-      if ((height <= limit || pos.piece_total <= 4) &&
-          (height >= limit || pos.capture_square != 0 || piece_is_pawn(pos.moved_piece))) {
-        int value = 0;
-        if (bitbase_probe_position(pos, value)) {
-          if (value == 0) return 0;
-          bitbase_found = true;
-        }
-      }
-    }
-    if (!bitbase_found && endgame_is_recognised_draw(pos, thread)) return 0;
-  }
+  if (pos.piece_total <= 5 && search_endgame_draw(pos, height, thread)) return 0;
 
   // The deepest heights only evaluate: the per-height records end here.
   if (height >= SEARCH_HEIGHT_LIMIT) return eval_position(pos, alpha, beta, thread);
@@ -243,47 +330,10 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
   Move best_move = MOVE_NONE;
   int perpetual_count = 0, perpetual_limit = 0;
 
-  auto store_and_return = [&]() {
-    trans_store(pos.key, best_move, depth, search_bound_bits(best_value, alpha_entry, beta),
-                value_to_trans(best_value, height));
-    // A long series of safe queen checks is a draw, whatever the table
-    // keeps.
-    if (perpetual_count > 0 && perpetual_count >= perpetual_limit && best_value > 0 &&
-        best_value <= MATE_THRESHOLD - 1)
-      return 0;
-    return best_value;
-  };
-
   // Null move, verified at high depth.
   if (null_move_allowed(in_check, node_type, depth, pos.piece_count[us], beta)) {
-    NullUndo null_undo;
-    Move null_pv[PV_MAX];
-    board_make_null(pos, null_undo);
-    if (depth - 4 > 0) trans_prefetch(pos.key);
-    const int v = -full_search(pos, -beta, -beta + 1, depth - 4, height + 1, NODE_AFTER_NULL, null_pv, thread);
-    board_unmake_null(pos, null_undo);
-    // An interrupted search proves nothing and must not reach the table.
-    if (search_stopped(thread)) return v;
-    if (v >= beta) {
-      if (depth <= 5) {
-        best_value = null_move_value(v);
-        best_move = MOVE_NONE;
-        return store_and_return();
-      }
-      Move verify_move = MOVE_NONE;
-      const int w =
-          search_verify(pos, alpha, beta, depth - 5, height, NODE_AFTER_NULL, verify_move, hash_move, checkers, thread);
-      if (search_stopped(thread)) return w;
-      if (w >= beta) {
-        best_value = w;
-        best_move = verify_move;
-        if (verify_move != MOVE_NONE && sort_is_quiet(verify_move, pos)) {
-          history_good(verify_move, pos, depth, height, thread);
-          history_success(verify_move, pos, 1, thread);
-        }
-        return store_and_return();
-      }
-    }
+    int value;
+    if (search_null_move(pos, alpha, beta, depth, height, hash_move, checkers, thread, value)) return value;
   }
 
   // Internal iterative deepening finds a first move for a PV node.
@@ -297,25 +347,7 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
   }
 
   // The perpetual-check rule.
-  if (in_check) {
-    const bool test = node_type == NODE_PV || height <= 4 || !ply.safe_check[height - 2] ||
-                      (height >= 8 && ply.in_check[height - 2] && ply.in_check[height - 4] &&
-                       ply.in_check[height - 6] && ply.in_check[height - 8]);
-    if (test && safe_queen_check(pos)) {
-      ply.safe_check[height] = true;
-      if (height >= 8 && ply.safe_check[height - 2] && ply.safe_check[height - 4] && ply.safe_check[height - 6] &&
-          ply.safe_check[height - 8]) {
-        perpetual_limit = perpetual_threshold(thread_states[thread].depth);
-        perpetual_count = 5;
-        for (int h = height - 10; h >= 0 && ply.safe_check[h]; h -= 2) perpetual_count++;
-        if (perpetual_count >= perpetual_limit) {
-          if (qsearch(pos, -VALUE_MATE, VALUE_MATE, -3, height, thread) > 0) return 0;
-        } else {
-          perpetual_count = 0;
-        }
-      }
-    }
-  }
+  if (in_check && search_perpetual(pos, node_type, height, thread, perpetual_count, perpetual_limit)) return 0;
 
   // The move picker.
   SortState sort;
@@ -445,6 +477,11 @@ int full_search(Position& pos, int alpha, int beta, int depth, int height, int n
       history_after_cutoff(pos, searched, fail_high, best_index, best_move, depth, node_type, thread);
   }
 
-  // Store, then the perpetual-check adjustment.
-  return store_and_return();
+  // Store, then the perpetual-check adjustment: a long series of safe queen
+  // checks is a draw, whatever the table keeps.
+  trans_store(pos.key, best_move, depth, search_bound_bits(best_value, alpha_entry, beta),
+              value_to_trans(best_value, height));
+  if (perpetual_count > 0 && perpetual_count >= perpetual_limit && best_value > 0 && best_value <= MATE_THRESHOLD - 1)
+    return 0;
+  return best_value;
 }
