@@ -54,6 +54,40 @@ uint64_t trans_pack(const TransData& d) {
 // bounds, value 0, no hits.
 constexpr uint64_t TRANS_CLEARED_DATA = static_cast<uint64_t>(TRANS_CLEAR_DEPTH) << 16;
 
+// The probe and store read and rewrite the fields of a data word in place:
+// the same bits trans_unpack and trans_pack would give, without taking the
+// whole word apart for the one or two fields that change. (Bit 27 is never
+// set, so keeping it is the same as clearing it.)
+constexpr uint64_t TRANS_PAIRED_BIT = uint64_t{1} << 26;
+constexpr int TRANS_DATE_SHIFT = 28;
+constexpr int TRANS_HITS_SHIFT = 48;
+// Everything but the date and the hits.
+constexpr uint64_t TRANS_KEEP_ON_REFRESH = ~((uint64_t{0xF} << TRANS_DATE_SHIFT) | (uint64_t{0xFFFF} << TRANS_HITS_SHIFT));
+// The date, the hits and the pairing mark: what a new result for the same
+// position keeps.
+constexpr uint64_t TRANS_KEEP_ON_REWRITE = ~uint64_t{0xFFFFFFFFFFFF} | (uint64_t{0xF} << TRANS_DATE_SHIFT) | TRANS_PAIRED_BIT;
+
+static inline Move trans_word_move(uint64_t data) { return static_cast<Move>(data & 0xFFFF); }
+static inline int trans_word_depth(uint64_t data) { return static_cast<int>((data >> 16) & 0xFF); }
+static inline int trans_word_bounds(uint64_t data) { return static_cast<int>((data >> 24) & 0x3); }
+static inline int trans_word_date(uint64_t data) { return static_cast<int>((data >> TRANS_DATE_SHIFT) & 0xF); }
+static inline int trans_word_value(uint64_t data) {
+  return static_cast<int16_t>(static_cast<uint16_t>((data >> 32) & 0xFFFF));
+}
+static inline int trans_word_hits(uint64_t data) { return static_cast<int>(data >> TRANS_HITS_SHIFT); }
+// Move, depth (0..255), bounds and value (stored form, 16 bits): the result
+// part of a data word.
+static inline uint64_t trans_word_result(Move move, int depth, int bounds, int value) {
+  return static_cast<uint64_t>(move) | (static_cast<uint64_t>(depth & 0xFF) << 16) |
+         (static_cast<uint64_t>(bounds & 0x3) << 24) |
+         (static_cast<uint64_t>(static_cast<uint16_t>(static_cast<int16_t>(value))) << 32);
+}
+// The word with the current date and the given hits count.
+static inline uint64_t trans_word_dated(uint64_t data, int hits) {
+  return (data & TRANS_KEEP_ON_REFRESH) | (static_cast<uint64_t>(trans.date & 0xF) << TRANS_DATE_SHIFT) |
+         (static_cast<uint64_t>(hits & 0xFFFF) << TRANS_HITS_SHIFT);
+}
+
 // Bytes of the map of written entries of a table of size entries: one per
 // span (the last one holds only the spare entries), rounded up to whole
 // 64-bit words; the padding is never marked.
@@ -211,45 +245,6 @@ double trans_hashfull() {
   return 1000.0 * trans.used.load(std::memory_order_relaxed) / trans.size;
 }
 
-// ---- values ----
-
-// The largest stored form of each kind: a mate fills the 16-bit field, a
-// known win must stay below the mate threshold.
-constexpr int TRANS_VALUE_MAX = 32767;
-constexpr int TRANS_KNOWN_WIN_MAX = MATE_THRESHOLD - 1;
-
-int value_to_trans(int value, int height) {
-  // A decisive value far from the root can leave its range: keep the largest
-  // value of its kind rather than let it wrap to the other sign, or let a
-  // known win grow into the mate range, where reading it back would take it
-  // for a mate.
-  if (value <= -MATE_THRESHOLD) {
-    int v = value - height;
-    return v < -TRANS_VALUE_MAX ? -TRANS_VALUE_MAX : v;
-  }
-  if (value <= -VALUE_KNOWN_WIN) {
-    int v = value - 40 * height;
-    return v < -TRANS_KNOWN_WIN_MAX ? -TRANS_KNOWN_WIN_MAX : v;
-  }
-  if (value >= MATE_THRESHOLD) {
-    int v = value + height;
-    return v > TRANS_VALUE_MAX ? TRANS_VALUE_MAX : v;
-  }
-  if (value >= VALUE_KNOWN_WIN) {
-    int v = value + 40 * height;
-    return v > TRANS_KNOWN_WIN_MAX ? TRANS_KNOWN_WIN_MAX : v;
-  }
-  return value;
-}
-
-int value_from_trans(int value, int height) {
-  if (value <= -MATE_THRESHOLD) return value + height;
-  if (value <= -VALUE_KNOWN_WIN) return value + 40 * height;
-  if (value >= MATE_THRESHOLD) return value - height;
-  if (value >= VALUE_KNOWN_WIN) return value - 40 * height;
-  return value;
-}
-
 // ---- probe and store ----
 
 // An approximate count, like the hits: a lost increment under several
@@ -278,9 +273,26 @@ int trans_replace_score(const TransData& d) {
   return 4 * (4096 * trans.age[d.date] - d.depth * d.depth - d.hits) - d.bounds;
 }
 
+// trans_replace_score of the entry with this data word.
+static inline int trans_word_replace_score(uint64_t data) {
+  const int depth = trans_word_depth(data);
+  return 4 * (4096 * trans.age[trans_word_date(data)] - depth * depth - trans_word_hits(data)) - trans_word_bounds(data);
+}
+
+// The data word of an entry a probe meets: the current date, and one more
+// hit when the entry is already of this search, else half its hits.
+static inline uint64_t trans_probe_refresh(uint64_t data) {
+  int hits = trans_word_hits(data);
+  if (trans_word_date(data) == trans.date) {
+    if (hits < 0xFFFF) hits++;
+  } else {
+    hits >>= 1;
+  }
+  return trans_word_dated(data, hits);
+}
+
 bool trans_probe(HashKey key, int height, TransHit& hit) {
   TransEntry* cluster = trans_cluster(key);
-  int found = 0;
   hit.second_bounds = BOUND_NONE;
   hit.second_depth = 0;
   hit.second_value = 0;
@@ -290,48 +302,59 @@ bool trans_probe(HashKey key, int height, TransHit& hit) {
     // same two loads.
     const uint64_t data = e.data.load(std::memory_order_relaxed);
     if ((e.key.load(std::memory_order_relaxed) ^ data) != key) continue;
-    TransData d = trans_unpack(data);
-    if (d.date == trans.date) {
-      if (d.hits < 0xFFFF) d.hits++;
-    } else {
-      d.hits >>= 1;
-    }
-    d.date = trans.date;
-    trans_entry_write(e, key, trans_pack(d));
+    trans_entry_write(e, key, trans_probe_refresh(data));
     TW_STATS_DO(stats_table_probed(&e - trans.entries));
-    const int v = value_from_trans(d.value, height);
-    if (found == 0) {
-      hit.move = d.move;
-      hit.depth = d.depth;
-      hit.bounds = d.bounds;
-      hit.value = v;
-      found = 1;
-      if (!d.paired) return true;
-      continue;
-    }
-    // The position's second result: the deeper of the two comes first.
-    if (d.depth > hit.depth) {
-      hit.second_depth = hit.depth;
-      hit.second_bounds = hit.bounds;
-      hit.second_value = hit.value;
-      if (d.move != MOVE_NONE) hit.move = d.move;
-      hit.depth = d.depth;
-      hit.bounds = d.bounds;
-      hit.value = v;
-    } else {
-      if (hit.move == MOVE_NONE) hit.move = d.move;
-      hit.second_depth = d.depth;
-      hit.second_bounds = d.bounds;
-      hit.second_value = v;
+    hit.move = trans_word_move(data);
+    hit.depth = trans_word_depth(data);
+    hit.bounds = trans_word_bounds(data);
+    hit.value = value_from_trans(trans_word_value(data), height);
+    if (!(data & TRANS_PAIRED_BIT)) return true;
+    // The position's second result, if still there: the deeper of the two
+    // comes first.
+    for (int j = i + 1; j < TRANS_CLUSTER; j++) {
+      TransEntry& s = cluster[j];
+      const uint64_t second = s.data.load(std::memory_order_relaxed);
+      if ((s.key.load(std::memory_order_relaxed) ^ second) != key) continue;
+      trans_entry_write(s, key, trans_probe_refresh(second));
+      TW_STATS_DO(stats_table_probed(&s - trans.entries));
+      const Move move = trans_word_move(second);
+      const int depth = trans_word_depth(second);
+      const int bounds = trans_word_bounds(second);
+      const int v = value_from_trans(trans_word_value(second), height);
+      if (depth > hit.depth) {
+        hit.second_depth = hit.depth;
+        hit.second_bounds = hit.bounds;
+        hit.second_value = hit.value;
+        if (move != MOVE_NONE) hit.move = move;
+        hit.depth = depth;
+        hit.bounds = bounds;
+        hit.value = v;
+      } else {
+        if (hit.move == MOVE_NONE) hit.move = move;
+        hit.second_depth = depth;
+        hit.second_bounds = bounds;
+        hit.second_value = v;
+      }
+      return true;
     }
     return true;
   }
-  if (found) return true;
   TW_STATS_DO(stats_table_probed(-1));
   hit.move = MOVE_NONE;
   hit.depth = 0;
   hit.bounds = BOUND_NONE;
   hit.value = 0;
+  return false;
+}
+
+// Whether the entry with data word d tells a search at least what a result
+// with these bounds and this value (stored form, same position) would:
+// wherever the new result cuts the window off, d does too.
+static inline bool trans_answers_for(uint64_t d, int bounds, int value) {
+  const int d_bounds = trans_word_bounds(d);
+  if (d_bounds == BOUND_EXACT) return true;
+  if (bounds == BOUND_LOWER) return (d_bounds & BOUND_LOWER) && trans_word_value(d) >= value;
+  if (bounds == BOUND_UPPER) return (d_bounds & BOUND_UPPER) && trans_word_value(d) <= value;
   return false;
 }
 
@@ -347,26 +370,26 @@ static void trans_store_new(TransEntry* cluster, int keep, HashKey key, Move mov
                             bool paired) {
   int victim = -1;
   int best_score = 0;
-  TransData victim_data{};
+  uint64_t victim_data = 0;
   for (int i = 0; i < TRANS_CLUSTER; i++) {
     if (i == keep) continue;
     const uint64_t data = cluster[i].data.load(std::memory_order_relaxed);
-    TransData d = trans_unpack(data);
     if (data == TRANS_CLEARED_DATA) {
       victim = i;
-      victim_data = d;
+      victim_data = data;
       break;
     }
-    const int score = trans_replace_score(d);
+    const int score = trans_word_replace_score(data);
     if (victim < 0 || score > best_score) {
       victim = i;
       best_score = score;
-      victim_data = d;
+      victim_data = data;
     }
   }
-  if (victim_data.date != trans.date) trans_count_used();
-  TransData fresh{move, depth, trans.date, bounds, value, 0, paired};
-  trans_entry_write(cluster[victim], key, trans_pack(fresh));
+  if (trans_word_date(victim_data) != trans.date) trans_count_used();
+  const uint64_t fresh = trans_word_result(move, depth, bounds, value) | (paired ? TRANS_PAIRED_BIT : 0) |
+                         (static_cast<uint64_t>(trans.date & 0xF) << TRANS_DATE_SHIFT);
+  trans_entry_write(cluster[victim], key, fresh);
   TW_STATS_DO(stats_table_written(static_cast<uint32_t>(&cluster[victim] - trans.entries)));
 }
 
@@ -378,56 +401,54 @@ void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
   if (value > TRANS_VALUE_MAX) value = TRANS_VALUE_MAX;
   if (value < -TRANS_VALUE_MAX) value = -TRANS_VALUE_MAX;
   TransEntry* cluster = trans_cluster(key);
-  // The position's results, at most two: the deeper one first.
+  // The position's results, at most two: the deeper one first. md holds
+  // each one's data word with the date and hits of this store.
   int match[2] = {-1, -1};
-  TransData md[2];
+  uint64_t md[2];
   int matches = 0;
   for (int i = 0; i < TRANS_CLUSTER && matches < 2; i++) {
     TransEntry& e = cluster[i];
     const uint64_t data = e.data.load(std::memory_order_relaxed);
     if ((e.key.load(std::memory_order_relaxed) ^ data) != key) continue;
-    TransData d = trans_unpack(data);
-    if (d.date != trans.date) {
+    int hits = trans_word_hits(data);
+    if (trans_word_date(data) != trans.date) {
       trans_count_used();
-      d.hits >>= 2;
-    } else if (d.hits < 0xFFFF) {
-      d.hits++;
+      hits >>= 2;
+    } else if (hits < 0xFFFF) {
+      hits++;
     }
-    d.date = trans.date;
     match[matches] = i;
-    md[matches] = d;
+    md[matches] = trans_word_dated(data, hits);
     matches++;
-    if (!d.paired) break;
+    if (!(data & TRANS_PAIRED_BIT)) break;
   }
   if (matches > 0) {
-    if (matches == 2 && md[1].depth > md[0].depth) {
+    if (matches == 2 && trans_word_depth(md[1]) > trans_word_depth(md[0])) {
       std::swap(match[0], match[1]);
       std::swap(md[0], md[1]);
     }
     // A result without a move keeps the move of a deeper one.
-    auto move_beside = [&](const TransData& d) { return move == MOVE_NONE && d.depth > depth ? d.move : move; };
+    auto move_beside = [&](uint64_t d) {
+      return move == MOVE_NONE && trans_word_depth(d) > depth ? trans_word_move(d) : move;
+    };
     auto write = [&](int k) {
-      TransData& d = md[k];
-      d.move = move_beside(d);
-      d.depth = depth;
-      d.bounds = bounds;
-      d.value = value;
+      md[k] = (md[k] & TRANS_KEEP_ON_REWRITE) | trans_word_result(move_beside(md[k]), depth, bounds, value);
       TW_STATS_DO(stats_table_written(static_cast<uint32_t>(cluster - trans.entries + match[k])));
     };
-    if (md[0].depth <= depth) {
+    if (trans_word_depth(md[0]) <= depth) {
       write(0);
     } else if (!trans_answers_for(md[0], bounds, value)) {
       // The deeper result stays for the windows it answers; this one is
       // kept beside it for the windows it cannot.
       if (matches == 2) {
-        if (md[1].depth <= depth || !trans_answers_for(md[1], bounds, value)) write(1);
+        if (trans_word_depth(md[1]) <= depth || !trans_answers_for(md[1], bounds, value)) write(1);
       } else {
         // Into the entry a new position would take.
         trans_store_new(cluster, match[0], key, move_beside(md[0]), depth, bounds, value, true);
-        md[0].paired = true;
+        md[0] |= TRANS_PAIRED_BIT;
       }
     }
-    for (int k = 0; k < matches; k++) trans_entry_write(cluster[match[k]], key, trans_pack(md[k]));
+    for (int k = 0; k < matches; k++) trans_entry_write(cluster[match[k]], key, md[k]);
     return;
   }
 

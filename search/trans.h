@@ -181,10 +181,45 @@ void trans_store(HashKey key, Move move, int depth, int bounds, int value);
 // Entries written in this search per mille of the table.
 double trans_hashfull();
 
+// The largest stored form of each kind: a mate fills the 16-bit field, a
+// known win must stay below the mate threshold.
+constexpr int TRANS_VALUE_MAX = 32767;
+constexpr int TRANS_KNOWN_WIN_MAX = MATE_THRESHOLD - 1;
+
 // Search-form value at height -> stored form, clamped to the 16-bit field.
-int value_to_trans(int value, int height);
+// (Inline: every probe and store converts a value.)
+inline int value_to_trans(int value, int height) {
+  // A decisive value far from the root can leave its range: keep the largest
+  // value of its kind rather than let it wrap to the other sign, or let a
+  // known win grow into the mate range, where reading it back would take it
+  // for a mate.
+  if (value <= -MATE_THRESHOLD) {
+    int v = value - height;
+    return v < -TRANS_VALUE_MAX ? -TRANS_VALUE_MAX : v;
+  }
+  if (value <= -VALUE_KNOWN_WIN) {
+    int v = value - 40 * height;
+    return v < -TRANS_KNOWN_WIN_MAX ? -TRANS_KNOWN_WIN_MAX : v;
+  }
+  if (value >= MATE_THRESHOLD) {
+    int v = value + height;
+    return v > TRANS_VALUE_MAX ? TRANS_VALUE_MAX : v;
+  }
+  if (value >= VALUE_KNOWN_WIN) {
+    int v = value + 40 * height;
+    return v > TRANS_KNOWN_WIN_MAX ? TRANS_KNOWN_WIN_MAX : v;
+  }
+  return value;
+}
+
 // Stored form -> search-form value at height.
-int value_from_trans(int value, int height);
+inline int value_from_trans(int value, int height) {
+  if (value <= -MATE_THRESHOLD) return value + height;
+  if (value <= -VALUE_KNOWN_WIN) return value + 40 * height;
+  if (value >= MATE_THRESHOLD) return value - height;
+  if (value >= VALUE_KNOWN_WIN) return value - 40 * height;
+  return value;
+}
 
 // The replacement score of an entry: the highest in a cluster is replaced.
 int trans_replace_score(const TransData& d);

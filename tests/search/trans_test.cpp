@@ -277,6 +277,52 @@ TEST_F(TransTest, ProbeAndStoreUpdateHitsByDate) {
   EXPECT_DOUBLE_EQ(trans_hashfull(), 1000.0 / trans.size);
 }
 
+// Meeting an entry again changes its date and hits and nothing else: the
+// count stops at the top of its 16-bit field, and an entry of an earlier
+// search loses half of it at a probe, three quarters at a store whose result
+// the entry's deeper one already answers.
+TEST_F(TransTest, MeetingAnEntryChangesOnlyItsDateAndHits) {
+  struct Case {
+    const char* what;
+    bool by_store;
+    int date, hits;  // as put (the current date is 1)
+    int hits_after;
+  } cases[] = {
+      {"probe, this search", false, 1, 7, 8},        {"probe, this search, full count", false, 1, 0xFFFF, 0xFFFF},
+      {"probe, earlier search", false, 0, 0xFFFF, 0x7FFF}, {"store, this search", true, 1, 7, 8},
+      {"store, this search, full count", true, 1, 0xFFFF, 0xFFFF}, {"store, earlier search", true, 0, 0xFFFF, 0x3FFF},
+  };
+  const HashKey k = key_at(3000, 5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    trans_clear();
+    trans_inc_date();
+    // Every field at an extreme: the deepest depth, the lowest value, both
+    // bounds, the mark of a pair (whose partner is gone) and the top move bits.
+    put(3000, k, TransData{0xFFFF, 255, c.date, BOUND_EXACT, -32767, c.hits, true});
+    TransHit hit;
+    if (c.by_store) {
+      trans_store(k, 0x0AA, 3, BOUND_LOWER, 100);  // shallower, and answered by the exact value
+    } else {
+      ASSERT_TRUE(trans_probe(k, 0, hit));
+      EXPECT_EQ(hit.move, 0xFFFF);
+      EXPECT_EQ(hit.depth, 255);
+      EXPECT_EQ(hit.bounds, BOUND_EXACT);
+      EXPECT_EQ(hit.value, -32767 + 0);  // a mate value read at height 0
+      EXPECT_EQ(hit.second_bounds, BOUND_NONE);
+    }
+    const TransData d = entry(3000);
+    EXPECT_EQ(d.move, 0xFFFF);
+    EXPECT_EQ(d.depth, 255);
+    EXPECT_EQ(d.bounds, BOUND_EXACT);
+    EXPECT_EQ(d.value, -32767);
+    EXPECT_TRUE(d.paired);
+    EXPECT_EQ(d.date, 1);
+    EXPECT_EQ(d.hits, c.hits_after);
+    EXPECT_EQ(trans_entry_key(trans.entries[3000]), k);
+  }
+}
+
 // Between the searches of a game: a deeper result left by the previous
 // search stays, and a shallower result of the current search is kept beside
 // it wherever the deeper one could not cut off every window the new one
