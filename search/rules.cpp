@@ -6,9 +6,8 @@
 #include "board/move.h"
 #include "search/search.h"
 
-bool passed_pawn_move(const Position& pos, Move m) {
+bool passed_pawn_push(const Position& pos, Move m) {
   const Piece p = pos.cells[move_from_sq(m)];
-  if (!piece_is_pawn(p)) return false;
   const Colour s = piece_colour(p), o = s ^ 1;
   const Square to = move_to_sq(m);
   const int ahead = rank_bit_gt[square_relative_rank(to, s)];
@@ -55,7 +54,7 @@ int new_depth_pv(int depth, int height, Move m, Position& pos, bool single_reply
     ply.capture_extended[height + 1] = true;
     return depth;
   }
-  if (piece_is_pawn(pos.cells[move_from_sq(m)]) && passed_pawn_move(pos, m)) return depth;
+  if (passed_pawn_move(pos, m)) return depth;
   return depth - 1;
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "board/attack.h"
+#include "board/move.h"
 #include "board/position.h"
 #include "board/see.h"
 #include "eval/eval.h"
@@ -24,10 +25,16 @@
 constexpr int HIST_DROP_LIMIT[7] = {16384, 12288, 10240, 8192, 6144, 4096, 2048};
 constexpr int FUTILITY_HISTORY_LIMIT[7] = {16384, 14336, 13924, 13312, 12288, 11264, 10240};
 
-// The moving piece is a pawn that will be passed on its to-square: no pawn of
+// The pawn on m's from-square will be passed on its to-square: no pawn of
 // either colour ahead of it on its file and no enemy pawn ahead on a
 // neighbouring file. Tested before the move is made.
-bool passed_pawn_move(const Position& pos, Move m);
+bool passed_pawn_push(const Position& pos, Move m);
+
+// The moving man is a pawn that will be passed on its to-square. Most moves
+// are not pawn moves: they are answered here, without the call.
+inline bool passed_pawn_move(const Position& pos, Move m) {
+  return piece_is_pawn(pos.cells[move_from_sq(m)]) && passed_pawn_push(pos, m);
+}
 
 // Whether a checking move with value mv is extended at depth, before the
 // positional thread's "every check" clause.
