@@ -50,9 +50,6 @@ uint64_t trans_pack(const TransData& d) {
          (static_cast<uint64_t>(d.hits & 0xFFFF) << 48);
 }
 
-// The data word of a cleared entry: no move, depth byte 128, date 0, no
-// bounds, value 0, no hits.
-constexpr uint64_t TRANS_CLEARED_DATA = static_cast<uint64_t>(TRANS_CLEAR_DEPTH) << 16;
 
 // The probe and store read and rewrite the fields of a data word in place:
 // the same bits trans_unpack and trans_pack would give, without taking the
@@ -302,7 +299,7 @@ bool trans_probe(HashKey key, int height, TransHit& hit) {
     // same two loads.
     const uint64_t data = e.data.load(std::memory_order_relaxed);
     if ((e.key.load(std::memory_order_relaxed) ^ data) != key) continue;
-    trans_entry_write(e, key, trans_probe_refresh(data));
+    trans_entry_rewrite(e, key, trans_probe_refresh(data), data);
     TW_STATS_DO(stats_table_probed(&e - trans.entries));
     hit.move = trans_word_move(data);
     hit.depth = trans_word_depth(data);
@@ -315,7 +312,7 @@ bool trans_probe(HashKey key, int height, TransHit& hit) {
       TransEntry& s = cluster[j];
       const uint64_t second = s.data.load(std::memory_order_relaxed);
       if ((s.key.load(std::memory_order_relaxed) ^ second) != key) continue;
-      trans_entry_write(s, key, trans_probe_refresh(second));
+      trans_entry_rewrite(s, key, trans_probe_refresh(second), second);
       TW_STATS_DO(stats_table_probed(&s - trans.entries));
       const Move move = trans_word_move(second);
       const int depth = trans_word_depth(second);
@@ -389,7 +386,7 @@ static void trans_store_new(TransEntry* cluster, int keep, HashKey key, Move mov
   if (trans_word_date(victim_data) != trans.date) trans_count_used();
   const uint64_t fresh = trans_word_result(move, depth, bounds, value) | (paired ? TRANS_PAIRED_BIT : 0) |
                          (static_cast<uint64_t>(trans.date & 0xF) << TRANS_DATE_SHIFT);
-  trans_entry_write(cluster[victim], key, fresh);
+  trans_entry_rewrite(cluster[victim], key, fresh, victim_data);
   TW_STATS_DO(stats_table_written(static_cast<uint32_t>(&cluster[victim] - trans.entries)));
 }
 
@@ -404,7 +401,7 @@ void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
   // The position's results, at most two: the deeper one first. md holds
   // each one's data word with the date and hits of this store.
   int match[2] = {-1, -1};
-  uint64_t md[2];
+  uint64_t md[2], old[2];
   int matches = 0;
   for (int i = 0; i < TRANS_CLUSTER && matches < 2; i++) {
     TransEntry& e = cluster[i];
@@ -418,6 +415,7 @@ void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
       hits++;
     }
     match[matches] = i;
+    old[matches] = data;
     md[matches] = trans_word_dated(data, hits);
     matches++;
     if (!(data & TRANS_PAIRED_BIT)) break;
@@ -426,6 +424,7 @@ void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
     if (matches == 2 && trans_word_depth(md[1]) > trans_word_depth(md[0])) {
       std::swap(match[0], match[1]);
       std::swap(md[0], md[1]);
+      std::swap(old[0], old[1]);
     }
     // A result without a move keeps the move of a deeper one.
     auto move_beside = [&](uint64_t d) {
@@ -448,7 +447,7 @@ void trans_store(HashKey key, Move move, int depth, int bounds, int value) {
         md[0] |= TRANS_PAIRED_BIT;
       }
     }
-    for (int k = 0; k < matches; k++) trans_entry_write(cluster[match[k]], key, md[k]);
+    for (int k = 0; k < matches; k++) trans_entry_rewrite(cluster[match[k]], key, md[k], old[k]);
     return;
   }
 

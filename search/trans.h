@@ -74,10 +74,14 @@ constexpr int TRANS_DATES = 16;
 constexpr int TRANS_MIN_MB = 16;    // smaller "Hash" values give this size
 constexpr int TRANS_MAX_MB = 4096;  // larger "Hash" values give this size
 constexpr int TRANS_CLEAR_DEPTH = 128;  // depth byte of a cleared entry
-// Entries per byte of the map of written entries: four clusters, 256 bytes
-// of table. A finer map would cost the stores more cache misses than it
-// saves the clear.
-constexpr int TRANS_MAP_SPAN = 16;
+// Entries per byte of the map of written entries: one cluster, so that a
+// clear rewrites only the clusters a search wrote into. The map is written
+// only when an entry leaves its cleared state (see trans_entry_rewrite), so
+// its size costs the search nothing.
+constexpr int TRANS_MAP_SPAN = TRANS_CLUSTER;
+// The data word of a cleared entry: no move, depth byte 128, date 0, no
+// bounds, value 0, no hits. (Its key word is the same: 0 XOR data.)
+constexpr uint64_t TRANS_CLEARED_DATA = static_cast<uint64_t>(TRANS_CLEAR_DEPTH) << 16;
 
 struct TransEntry {
   std::atomic<uint64_t> key;   // bytes 0-7: position key XOR data
@@ -113,7 +117,8 @@ struct TransTable {
   // 1 when one of them was written since the table was last cleared, else
   // 0. Bench and ucinewgame clear the table before searches that fill only a
   // few per cent of it, so a clear that rewrites just the marked spans costs
-  // a small fraction of one over the whole table.
+  // a small fraction of one over the whole table. Every span without its
+  // mark holds only entries in the cleared state.
   uint8_t* written;
   // Entries first written in the current search. Every thread writes it, so
   // it has a cache line of its own: the fields above are read at every probe.
@@ -122,15 +127,32 @@ struct TransTable {
 
 extern TransTable trans;
 
+// Marks the span of entry e as written since the last clear.
+inline void trans_entry_mark(const TransEntry& e) {
+  const size_t span = static_cast<size_t>(&e - trans.entries) / TRANS_MAP_SPAN;
+  std::atomic_ref<uint8_t>(trans.written[span]).store(1, std::memory_order_relaxed);
+}
+
 // Writes an entry for key with the given data word, and marks its span as
-// written since the last clear. Every write of an entry goes through here:
-// a span without its mark is still in its cleared state, which lets
-// trans_clear skip it.
+// written since the last clear. Every write of an entry goes through here
+// or trans_entry_rewrite: a span without its mark is still in its cleared
+// state, which lets trans_clear skip it.
 inline void trans_entry_write(TransEntry& e, HashKey key, uint64_t data) {
   e.key.store(key ^ data, std::memory_order_relaxed);
   e.data.store(data, std::memory_order_relaxed);
-  const size_t span = static_cast<size_t>(&e - trans.entries) / TRANS_MAP_SPAN;
-  std::atomic_ref<uint8_t>(trans.written[span]).store(1, std::memory_order_relaxed);
+  trans_entry_mark(e);
+}
+
+// The same for a write that read the entry's data word (old) first, as the
+// probe and the store do. An entry whose data word was not the cleared one
+// had left its cleared state, and the write that took it out marked its
+// span; so only a write over a cleared data word needs to mark. (With
+// several threads the marking write may land a moment later, but always
+// before the search ends, and no clear runs during a search.)
+inline void trans_entry_rewrite(TransEntry& e, HashKey key, uint64_t data, uint64_t old) {
+  e.key.store(key ^ data, std::memory_order_relaxed);
+  e.data.store(data, std::memory_order_relaxed);
+  if (old == TRANS_CLEARED_DATA) trans_entry_mark(e);
 }
 
 // What a probe found.

@@ -153,6 +153,10 @@ TEST_F(TransTest, ClearRestoresEveryEntryWhateverWasWritten) {
     for (uint32_t i = 40000; i < 40100; i++) put(i, key_at(i, 4), {0x0333, 2, 1, BOUND_UPPER, -5, 0});
     TransHit hit;
     EXPECT_TRUE(trans_probe(key_at(16, 3), 0, hit));
+    // Key 0 takes a cleared entry (key word = data word) for its own: the
+    // probe and the store rewrite it in place rather than fill it as new.
+    trans_probe(0, 0, hit);
+    trans_store(0, 0x0444, 3, BOUND_UPPER, -7);
     trans_clear();
     expect_all_cleared("after a clear");
     trans_clear();
