@@ -6,7 +6,6 @@
 
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "board/rays.h"
 
 int delta_slider_step_table[239];
 int delta_step_table[239];
@@ -102,28 +101,6 @@ void attack_init() {
   piece_attack_class[WHITE_QUEEN] = piece_attack_class[BLACK_QUEEN] = 3;
   init_king_zone_offsets();
 }
-
-namespace {
-
-// Per square, the squares of its two diagonals and of its rank and file: a
-// slider off these cannot reach it whatever stands between.
-struct SliderLines {
-  uint64_t diagonal[64];
-  uint64_t straight[64];
-};
-
-constexpr SliderLines slider_lines_build() {
-  SliderLines t{};
-  for (int sq = 0; sq < 64; sq++) {
-    t.diagonal[sq] = RAYS.mask[0][sq] | RAYS.mask[2][sq] | RAYS.mask[5][sq] | RAYS.mask[7][sq];
-    t.straight[sq] = RAYS.mask[1][sq] | RAYS.mask[3][sq] | RAYS.mask[4][sq] | RAYS.mask[6][sq];
-  }
-  return t;
-}
-
-constexpr SliderLines SLIDER_LINES = slider_lines_build();
-
-}  // namespace
 
 bool attack_is_attacked(const Position& pos, Square sq, Colour c) {
   int behind = sq - PAWN_FORWARD[c];

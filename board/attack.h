@@ -18,6 +18,7 @@
 
 #include "board/geometry.h"
 #include "board/position.h"
+#include "board/rays.h"
 #include "board/reach.h"
 
 extern int delta_slider_step_table[239];
@@ -73,12 +74,32 @@ inline bool attack_walk(const Position& pos, Square a, Square b, int s) {
 inline uint64_t attack_colour_set(const Position& pos, Colour c) {
   return c == WHITE ? pos.white : pos.occupied ^ pos.white;
 }
+// Per square, the squares of its two diagonals and of its rank and file: a
+// slider off these cannot reach it whatever stands between.
+struct SliderLines {
+  uint64_t diagonal[64];
+  uint64_t straight[64];
+};
+
+constexpr SliderLines slider_lines_build() {
+  SliderLines t{};
+  for (int sq = 0; sq < 64; sq++) {
+    t.diagonal[sq] = RAYS.mask[0][sq] | RAYS.mask[2][sq] | RAYS.mask[5][sq] | RAYS.mask[7][sq];
+    t.straight[sq] = RAYS.mask[1][sq] | RAYS.mask[3][sq] | RAYS.mask[4][sq] | RAYS.mask[6][sq];
+  }
+  return t;
+}
+
+inline constexpr SliderLines SLIDER_LINES = slider_lines_build();
+
 // The knights, bishops, rooks and queens of colour c that reach the square
 // t64 (a 64-index) over empty squares, whatever stands on it. A slider's
-// reach is worked out only when one of its kind and colour is left at all.
+// reach is worked out only when one of its kind and colour stands on one of
+// the square's lines at all.
 inline uint64_t attack_pieces_reaching(const Position& pos, Colour c, int t64) {
   const uint64_t mine = attack_colour_set(pos, c);
-  const uint64_t diagonal = board_diagonal_movers(pos) & mine, straight = board_line_movers(pos) & mine;
+  const uint64_t diagonal = board_diagonal_movers(pos) & mine & SLIDER_LINES.diagonal[t64];
+  const uint64_t straight = board_line_movers(pos) & mine & SLIDER_LINES.straight[t64];
   uint64_t found = reach_knight(t64) & board_knights(pos) & mine;
   if (diagonal) found |= reach_bishop(pos.occupied, t64) & diagonal;
   if (straight) found |= reach_rook(pos.occupied, t64) & straight;
