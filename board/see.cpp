@@ -20,12 +20,26 @@ inline int max0(int x) { return x > 0 ? x : 0; }
 // the order of the piece list and then the two pawn squares: that order
 // decides which of two equal attackers goes first, and with an x-ray behind
 // one of them that can change the result.
+//
+// The piece list is ordered by code, largest first (king, queens, rooks,
+// bishops, knights), and a pawn's code is below every piece's, so into a list
+// that starts empty the attackers arrive already in order: each is appended
+// where the ordered insertion would have put it, without comparing codes.
 void collect_attackers(int* list, const Position& pos, Colour c, Square target) {
   const int t64 = square_to_64[target];
   const uint64_t king = reach_king(t64) & board_kings(pos) & attack_colour_set(pos, c);
   unsigned slots = attack_list_slots(pos, attack_pieces_reaching(pos, c, t64) | king);
+  const Square behind = target - PAWN_FORWARD[c];
+  if (list[0] == 0) {
+    int n = 0;
+    // Only a malformed board has more attackers than the list has room for.
+    for (; slots && n < LIST_ROOM; slots &= slots - 1) list[++n] = pos.piece_list[c][__builtin_ctz(slots)];
+    if (pos.cells[behind + 1] == PAWN_OF[c] && n < LIST_ROOM) list[++n] = behind + 1;
+    if (pos.cells[behind - 1] == PAWN_OF[c] && n < LIST_ROOM) list[++n] = behind - 1;
+    list[0] = n;
+    return;
+  }
   for (; slots; slots &= slots - 1) see_insert_attacker(list, pos, pos.piece_list[c][__builtin_ctz(slots)]);
-  Square behind = target - PAWN_FORWARD[c];
   if (pos.cells[behind + 1] == PAWN_OF[c]) see_insert_attacker(list, pos, behind + 1);
   if (pos.cells[behind - 1] == PAWN_OF[c]) see_insert_attacker(list, pos, behind - 1);
 }
@@ -88,16 +102,9 @@ inline int see_bounded(Move m, const Position& pos, int threshold) {
   Colour o = s ^ 1;
   int v = piece_value[move_is_promotion(m) ? move_promotion_piece(m) : p];
 
-  SeeAttackers att;
-  att.list[WHITE][0] = att.list[BLACK][0] = 0;
-  see_add_xray(att, pos, from, to);
-
   int gain = piece_value[pos.cells[to]];
   if (move_is_promotion(m)) gain += v - PAWN_VALUE;
-  if (move_kind(m) == MOVE_EN_PASSANT) {
-    gain = PAWN_VALUE;
-    see_add_xray(att, pos, to ^ 16, to);
-  }
+  if (move_kind(m) == MOVE_EN_PASSANT) gain = PAWN_VALUE;
 
   // An enemy pawn that takes back is the cheapest recapture there is, so the
   // bound needs nothing more than the two squares it could stand on.
@@ -106,6 +113,14 @@ inline int see_bounded(Move m, const Position& pos, int threshold) {
     const Square behind = to - PAWN_FORWARD[o];
     if (pos.cells[behind + 1] == PAWN_OF[o] || pos.cells[behind - 1] == PAWN_OF[o]) return gain - v + PAWN_VALUE;
   }
+
+  // The sliders behind the mover (and behind a pawn taken en passant) join
+  // before anyone else is gathered, so among equal attackers they are used
+  // last. An exit above needs neither.
+  SeeAttackers att;
+  att.list[WHITE][0] = att.list[BLACK][0] = 0;
+  see_add_xray(att, pos, from, to);
+  if (move_kind(m) == MOVE_EN_PASSANT) see_add_xray(att, pos, to ^ 16, to);
   collect_attackers(att.list[o], pos, o, to);
   if (att.list[o][0] == 0) return gain;
   if (bounded) {
