@@ -210,7 +210,9 @@ void board_make_move(Position& pos, Move m, UndoRecord& undo) {
     pos.ep_square = SQUARE_NONE;
   }
   bool pawn = piece_is_pawn(p);
-  if (pawn && (t - f == 32 || t - f == -32)) {
+  // Two ranks straight ahead (t - f is 32 or -32) is tested before the kind:
+  // a rook or queen seldom moves so, while a pawn moves at every fourth move.
+  if (((t - f + 32) & ~64) == 0 && pawn) {
     // The target square is only recorded when an enemy pawn could take
     // there, so positions that differ in a useless target share a key.
     Piece enemy_pawn = PAWN_OF[s ^ 1];
