@@ -95,6 +95,8 @@ void mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawn
   // an enemy man: its reach less its own side's men.
   const uint64_t occ = pos.occupied;
   const uint64_t own_set[2] = {pos.white, occ & ~pos.white};
+  // One copy per colour: each side's own/enemy tables and sets become constants.
+#pragma GCC unroll 2
   for (Colour c = WHITE; c <= BLACK; c++) {
     Colour o = c ^ 1;
     uint8_t safe[256];
