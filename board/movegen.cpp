@@ -86,42 +86,49 @@ inline Move* gen_slides(Move* out, const uint8_t* cells, Square from, const int 
 }
 
 // ---- captures through occupancy sets ----
-// Walking a slider's ray square by square ends after a number of steps the
-// processor cannot foresee, and the mispredicted loop exit costs more than
-// the walk. For captures only the first man on each ray matters, and
-// ray_first finds him without a branch; whether he is the enemy's is one bit
-// of the enemy's set, taken with the occupied set in one pass over the cells.
-// The rays are taken in the order of the delta sets above, so the emission
-// order is unchanged.
+// For captures only the first man on each ray matters. A slider's reach set
+// (board/reach.h: a multiplication and a table load per line, no bit scan)
+// met with the enemy's men gives its captures at once, and most pieces have
+// none, so their moves cost nothing more. The moves are then written in the
+// order of the piece's delta set, which the move ordering's ties depend on:
+// the knight's and king's delta sets and the rook's (-16, -1, 1, 16: down
+// the file, along the rank, up the file) run from the lowest square to the
+// highest, so their captures are the set's bits from the lowest one up. A
+// bishop's or queen's rays do not (a target one rank down to the right lies
+// below one a rank down to the left only when farther away), so when one
+// takes more than one man its captures are read ray by ray instead.
 
-// A knight's and a king's targets as sets (board/reach.h). Both delta sets
-// run from the lowest square to the highest, so taking a set's bits from the
-// lowest one gives the moves in delta order.
-
-// The capture of each ray's first man when he is the enemy's; a move is
-// always written and kept only by advancing the pointer.
-template <int N>
-inline Move* gen_ray_captures(Move* out, int from64, uint64_t occ, uint64_t them, const int (&rays)[N]) {
-  const int from_code = from64 << 6;
-#pragma GCC unroll 8
-  for (int dir : rays) {
-    const uint64_t hit = occ & RAYS.mask[dir][from64];
-    const int to64 = ray_first(hit, dir);
-    *out = static_cast<Move>(from_code | to64);
-    out += ((hit & them) >> to64) & 1;
-  }
-  return out;
-}
-
-// A knight's or the king's captures: the enemy men among its targets, lowest
-// square first. Most pieces have none, so the loop is mostly skipped whole.
-inline Move* gen_step_captures(Move* out, int from64, uint64_t targets) {
-  const int from_code = from64 << 6;
+// The set's targets, lowest square first.
+inline Move* put_targets(Move* out, int from_code, uint64_t targets) {
   while (targets) {
     *out++ = static_cast<Move>(from_code | __builtin_ctzll(targets));
     targets &= targets - 1;
   }
   return out;
+}
+
+// The targets ray by ray in the order of rays: each ray holds at most one
+// (the first man on it), which is written always and kept by advancing the
+// pointer.
+template <int N>
+[[gnu::noinline]] Move* put_targets_by_rays(Move* out, int from64, uint64_t targets, const int (&rays)[N]) {
+  const int from_code = from64 << 6;
+  for (int dir : rays) {
+    const uint64_t t = targets & RAYS.mask[dir][from64];
+    *out = static_cast<Move>(from_code | __builtin_ctzll(t | (uint64_t{1} << 63)));
+    out += t != 0;
+  }
+  return out;
+}
+
+// A bishop's or queen's captures: one target is written at once, more go ray
+// by ray.
+template <int N>
+inline Move* put_diagonal_targets(Move* out, int from64, uint64_t targets, const int (&rays)[N]) {
+  if (targets == 0) return out;
+  if (targets & (targets - 1)) return put_targets_by_rays(out, from64, targets, rays);
+  *out = static_cast<Move>((from64 << 6) | __builtin_ctzll(targets));
+  return out + 1;
 }
 
 }  // namespace
@@ -140,16 +147,23 @@ void gen_captures(MoveList& list, const Position& pos) {
   const PieceRuns runs = gen_piece_runs(pos, us);
   for (; s < runs.kings_end && out <= guard; s++) {
     const int from64 = square_to_64[*s];
-    out = gen_step_captures(out, from64, reach_king(from64) & them);
+    out = put_targets(out, from64 << 6, reach_king(from64) & them);
   }
-  for (; s < runs.queens_end && out <= guard; s++)
-    out = gen_ray_captures(out, square_to_64[*s], occ, them, RAYS_QUEEN);
-  for (; s < runs.rooks_end && out <= guard; s++) out = gen_ray_captures(out, square_to_64[*s], occ, them, RAYS_ROOK);
-  for (; s < runs.bishops_end && out <= guard; s++)
-    out = gen_ray_captures(out, square_to_64[*s], occ, them, RAYS_BISHOP);
+  for (; s < runs.queens_end && out <= guard; s++) {
+    const int from64 = square_to_64[*s];
+    out = put_diagonal_targets(out, from64, (reach_rook(occ, from64) | reach_bishop(occ, from64)) & them, RAYS_QUEEN);
+  }
+  for (; s < runs.rooks_end && out <= guard; s++) {
+    const int from64 = square_to_64[*s];
+    out = put_targets(out, from64 << 6, reach_rook(occ, from64) & them);
+  }
+  for (; s < runs.bishops_end && out <= guard; s++) {
+    const int from64 = square_to_64[*s];
+    out = put_diagonal_targets(out, from64, reach_bishop(occ, from64) & them, RAYS_BISHOP);
+  }
   for (; s < runs.knights_end && out <= guard; s++) {
     const int from64 = square_to_64[*s];
-    out = gen_step_captures(out, from64, reach_knight(from64) & them);
+    out = put_targets(out, from64 << 6, reach_knight(from64) & them);
   }
   // The pawns in list order, each with its left capture, then its right one.
   // Off the seventh rank both are written and kept by advancing the pointer

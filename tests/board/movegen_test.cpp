@@ -42,9 +42,9 @@ TEST(MoveGen, PromotionOrder) {
 // The capture generator's order on boards picked for its corners: pieces in
 // list order before the pawns, a knight's captures in delta order, pawns
 // on the a- and h-files next to an enemy man one rank over on the far side
-// of the board (no capture wraps round the edge), a black pawn's
-// promotions (left, right, then the push, each queen, knight, rook,
-// bishop).
+// of the board (no capture wraps round the edge), sliders taking a man on
+// every ray, a black pawn's promotions (left, right, then the push, each
+// queen, knight, rook, bishop).
 TEST(MoveGen, CaptureOrderOnHandPickedBoards) {
   struct Case { const char* fen; Texts captures; };
   const Case cases[] = {
@@ -52,6 +52,14 @@ TEST(MoveGen, CaptureOrderOnHandPickedBoards) {
       {"4k3/8/4n3/1n6/3N4/8/2n5/4K3 w - - 0 1", {"d4c2", "d4b5", "d4e6"}},
       {"4k3/n7/6b1/7P/8/8/8/4K3 w - - 0 1", {"h5g6"}},
       {"4k3/8/8/8/p7/1N6/7R/4K3 b - - 0 1", {"a4b3"}},
+      // A queen's and a bishop's captures in delta order, which is not the
+      // order of the target squares: c3 (-17) before f2 (-15), b6 (+15)
+      // before e5 (+17).
+      {"3r4/8/1n5k/4p3/r2Q3b/2n5/5n1K/3b4 w - - 0 1",
+       {"d4c3", "d4d1", "d4f2", "d4a4", "d4h4", "d4b6", "d4d8", "d4e5"}},
+      {"3r4/8/1n5k/4p3/r2B3b/2n5/5n1K/3b4 w - - 0 1", {"d4c3", "d4f2", "d4b6", "d4e5"}},
+      // A rook's: down the file, along the rank, up the file.
+      {"3r4/8/1n5k/4p3/r2R3b/2n5/5n1K/3b4 w - - 0 1", {"d4d1", "d4a4", "d4h4", "d4d8"}},
       {"4k3/8/8/8/8/8/1p6/R1R1K3 b - - 0 1",
        {"b2a1q", "b2a1n", "b2a1r", "b2a1b", "b2c1q", "b2c1n", "b2c1r", "b2c1b", "b2b1q", "b2b1n", "b2b1r", "b2b1b"}},
   };
