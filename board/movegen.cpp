@@ -98,37 +98,76 @@ inline Move* gen_slides(Move* out, const uint8_t* cells, Square from, const int 
 // below one a rank down to the left only when farther away), so when one
 // takes more than one man its captures are read ray by ray instead.
 
-// The set's targets, lowest square first.
-inline Move* put_targets(Move* out, int from_code, uint64_t targets) {
-  while (targets) {
-    *out++ = static_cast<Move>(from_code | __builtin_ctzll(targets));
-    targets &= targets - 1;
-  }
-  return out;
+// Each capture is scored as it is written, most valuable victim first, then
+// least valuable mover (see gen_captures in board/movegen.h): the generator
+// knows the mover's kind from the run it walks, and the victim's part is one
+// table entry per piece code.
+struct VictimScores {
+  int8_t score[256];  // 6 * kind of the man of that code, 0 for an empty cell
+};
+constexpr VictimScores victim_scores_build() {
+  VictimScores t{};
+  const Piece codes[6][2] = {{WHITE_PAWN, BLACK_PAWN},     {WHITE_KNIGHT, BLACK_KNIGHT}, {WHITE_BISHOP, BLACK_BISHOP},
+                             {WHITE_ROOK, BLACK_ROOK},     {WHITE_QUEEN, BLACK_QUEEN},   {WHITE_KING, BLACK_KING}};
+  for (int kind = 0; kind < 6; kind++)
+    for (Piece p : codes[kind]) t.score[p] = static_cast<int8_t>(6 * kind);
+  return t;
+}
+constexpr VictimScores VICTIM_SCORES = victim_scores_build();
+
+// The part of a capture's score that the mover gives.
+constexpr int mover_score(int kind) { return 5 - kind; }
+
+// Writes move code and score at the list's place n; the caller keeps it by
+// advancing n.
+inline void put_scored(MoveList& list, int n, int code, int score) {
+  list.moves[n] = static_cast<Move>(code);
+  list.scores[n] = static_cast<int16_t>(score);
 }
 
-// The targets ray by ray in the order of rays: each ray holds at most one
-// (the first man on it), which is written always and kept by advancing the
-// pointer.
+// The captures of the set's targets, lowest square first.
+inline int put_targets(MoveList& list, int n, const uint8_t* cells, int from_code, uint64_t targets, int mover) {
+  while (targets) {
+    const int to64 = __builtin_ctzll(targets);
+    put_scored(list, n++, from_code | to64, VICTIM_SCORES.score[cells[square_from_64[to64]]] + mover);
+    targets &= targets - 1;
+  }
+  return n;
+}
+
+// The captures of the targets ray by ray in the order of rays: each ray holds
+// at most one (the first man on it), which is written always and kept by
+// advancing n.
 template <int N>
-[[gnu::noinline]] Move* put_targets_by_rays(Move* out, int from64, uint64_t targets, const int (&rays)[N]) {
+[[gnu::noinline]] int put_targets_by_rays(MoveList& list, int n, const uint8_t* cells, int from64, uint64_t targets,
+                                          int mover, const int (&rays)[N]) {
   const int from_code = from64 << 6;
   for (int dir : rays) {
     const uint64_t t = targets & RAYS.mask[dir][from64];
-    *out = static_cast<Move>(from_code | __builtin_ctzll(t | (uint64_t{1} << 63)));
-    out += t != 0;
+    const int to64 = __builtin_ctzll(t | (uint64_t{1} << 63));
+    put_scored(list, n, from_code | to64, VICTIM_SCORES.score[cells[square_from_64[to64]]] + mover);
+    n += t != 0;
   }
-  return out;
+  return n;
 }
 
 // A bishop's or queen's captures: one target is written at once, more go ray
 // by ray.
 template <int N>
-inline Move* put_diagonal_targets(Move* out, int from64, uint64_t targets, const int (&rays)[N]) {
-  if (targets == 0) return out;
-  if (targets & (targets - 1)) return put_targets_by_rays(out, from64, targets, rays);
-  *out = static_cast<Move>((from64 << 6) | __builtin_ctzll(targets));
-  return out + 1;
+inline int put_diagonal_targets(MoveList& list, int n, const uint8_t* cells, int from64, uint64_t targets, int mover,
+                                const int (&rays)[N]) {
+  if (targets == 0) return n;
+  if (targets & (targets - 1)) return put_targets_by_rays(list, n, cells, from64, targets, mover, rays);
+  return put_targets(list, n, cells, from64 << 6, targets, mover);
+}
+
+// A pawn's move onto the last rank as its four promotions, each with score.
+inline int put_scored_promotions(MoveList& list, int n, int code, const int (&scores)[4]) {
+  put_scored(list, n, code | MOVE_PROMOTE_QUEEN, scores[0]);
+  put_scored(list, n + 1, code | MOVE_PROMOTE_KNIGHT, scores[1]);
+  put_scored(list, n + 2, code | MOVE_PROMOTE_ROOK, scores[2]);
+  put_scored(list, n + 3, code | MOVE_PROMOTE_BISHOP, scores[3]);
+  return n + 4;
 }
 
 }  // namespace
@@ -140,35 +179,36 @@ void gen_captures(MoveList& list, const Position& pos) {
   const uint64_t occ = pos.occupied, white = pos.white;
   const uint64_t them = us == WHITE ? occ & ~white : white;
   const uint64_t pawns = pos.pawns & ~them;
-  Move* out = list.moves + list.count;
-  Move* guard = list.moves + LIST_GUARD;
+  int n = list.count;
   // One loop per run of a kind in the piece list.
   const int* s = pos.piece_list[us];
   const PieceRuns runs = gen_piece_runs(pos, us);
-  for (; s < runs.kings_end && out <= guard; s++) {
+  for (; s < runs.kings_end && n <= LIST_GUARD; s++) {
     const int from64 = square_to_64[*s];
-    out = put_targets(out, from64 << 6, reach_king(from64) & them);
+    n = put_targets(list, n, cells, from64 << 6, reach_king(from64) & them, mover_score(KIND_KING));
   }
-  for (; s < runs.queens_end && out <= guard; s++) {
+  for (; s < runs.queens_end && n <= LIST_GUARD; s++) {
     const int from64 = square_to_64[*s];
-    out = put_diagonal_targets(out, from64, (reach_rook(occ, from64) | reach_bishop(occ, from64)) & them, RAYS_QUEEN);
+    n = put_diagonal_targets(list, n, cells, from64, (reach_rook(occ, from64) | reach_bishop(occ, from64)) & them,
+                             mover_score(KIND_QUEEN), RAYS_QUEEN);
   }
-  for (; s < runs.rooks_end && out <= guard; s++) {
+  for (; s < runs.rooks_end && n <= LIST_GUARD; s++) {
     const int from64 = square_to_64[*s];
-    out = put_targets(out, from64 << 6, reach_rook(occ, from64) & them);
+    n = put_targets(list, n, cells, from64 << 6, reach_rook(occ, from64) & them, mover_score(KIND_ROOK));
   }
-  for (; s < runs.bishops_end && out <= guard; s++) {
+  for (; s < runs.bishops_end && n <= LIST_GUARD; s++) {
     const int from64 = square_to_64[*s];
-    out = put_diagonal_targets(out, from64, reach_bishop(occ, from64) & them, RAYS_BISHOP);
+    n = put_diagonal_targets(list, n, cells, from64, reach_bishop(occ, from64) & them, mover_score(KIND_BISHOP),
+                             RAYS_BISHOP);
   }
-  for (; s < runs.knights_end && out <= guard; s++) {
+  for (; s < runs.knights_end && n <= LIST_GUARD; s++) {
     const int from64 = square_to_64[*s];
-    out = put_targets(out, from64 << 6, reach_knight(from64) & them);
+    n = put_targets(list, n, cells, from64 << 6, reach_knight(from64) & them, mover_score(KIND_KNIGHT));
   }
   // The pawns in list order, each with its left capture, then its right one.
-  // Off the seventh rank both are written and kept by advancing the pointer
-  // (an edge cell never holds an enemy man, so nothing off the board is
-  // kept); on it each is four promotions, followed by the push's four.
+  // Off the seventh rank both are written and kept by advancing n (an edge
+  // cell never holds an enemy man, so nothing off the board is kept); on it
+  // each is four promotions, followed by the push's four.
   // Most nodes have no pawn that takes or promotes; the sets show it at once
   // and the pawns are skipped. Otherwise only the pawns that take or
   // promote are visited (seldom more than two of eight), still in list
@@ -180,7 +220,7 @@ void gen_captures(MoveList& list, const Position& pos) {
                   : ((them << 9) & ~FILE_A_SET) | ((them << 7) & ~FILE_H_SET) | (uint64_t{0xFF} << 8);
   uint64_t movers = pawns & takers;
   if (movers == 0) {
-    list.count = static_cast<int>(out - list.moves);
+    list.count = n;
     return;
   }
   unsigned slots = 0;
@@ -191,23 +231,35 @@ void gen_captures(MoveList& list, const Position& pos) {
   const int fwd = PAWN_FORWARD[us];
   const int left64 = us == WHITE ? 7 : -9;
   const int* pawn_list = pos.pawn_list[us];
+  constexpr int PAWN = mover_score(KIND_PAWN);
   for (; slots; slots &= slots - 1) {
-    if (out > guard) break;
+    if (n > LIST_GUARD) break;
     const Square from = pawn_list[__builtin_ctz(slots)];
     const Square ahead = from + fwd;
+    const int left = cells[ahead - 1], right = cells[ahead + 1];
     if (square_relative_rank(from, us) != RANK_7) {
       const int code = (square_to_64[from] << 6) + square_to_64[from] + left64;
-      *out = static_cast<Move>(code);
-      out += (cells[ahead - 1] & them_flag) != 0;
-      *out = static_cast<Move>(code + 2);
-      out += (cells[ahead + 1] & them_flag) != 0;
+      put_scored(list, n, code, VICTIM_SCORES.score[left] + PAWN);
+      n += (left & them_flag) != 0;
+      put_scored(list, n, code + 2, VICTIM_SCORES.score[right] + PAWN);
+      n += (right & them_flag) != 0;
     } else {
-      if (cells[ahead - 1] & them_flag) out = put_promotions(out, move_make(from, ahead - 1));
-      if (cells[ahead + 1] & them_flag) out = put_promotions(out, move_make(from, ahead + 1));
-      if (cells[ahead] == EMPTY) out = put_promotions(out, move_make(from, ahead));
+      // A promotion that takes scores as the pawn's capture; one onto an
+      // empty square by the piece it makes, below every capture.
+      if (left & them_flag) {
+        const int v = VICTIM_SCORES.score[left] + PAWN;
+        n = put_scored_promotions(list, n, move_make(from, ahead - 1), {v, v, v, v});
+      }
+      if (right & them_flag) {
+        const int v = VICTIM_SCORES.score[right] + PAWN;
+        n = put_scored_promotions(list, n, move_make(from, ahead + 1), {v, v, v, v});
+      }
+      if (cells[ahead] == EMPTY)
+        n = put_scored_promotions(list, n, move_make(from, ahead),
+                                  {KIND_QUEEN - 5, KIND_KNIGHT - 5, KIND_ROOK - 5, KIND_BISHOP - 5});
     }
   }
-  list.count = static_cast<int>(out - list.moves);
+  list.count = n;
 }
 
 namespace {

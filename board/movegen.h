@@ -42,6 +42,11 @@ struct MoveList {
 };
 
 void gen_all(MoveList& list, const Position& pos);
+// Captures and promotions, each with its score in list.scores: most
+// valuable victim first, then least valuable mover, 6 * victim kind - mover
+// kind + 5 (0 to 35; a promotion that takes scores as the pawn's capture),
+// and a promotion onto an empty square the kind of the piece it makes - 5
+// (-4 to -1), below every capture.
 void gen_captures(MoveList& list, const Position& pos);
 void gen_quiet(MoveList& list, const Position& pos);
 void gen_castling(MoveList& list, const Position& pos);

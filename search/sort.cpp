@@ -149,9 +149,24 @@ inline int pick_take(MoveList& list) {
 
 inline int pick_score(int key) { return KEY_TOP - (key >> 8); }
 
-inline void score_captures(MoveList& list, const Position& pos) {
+// The keys of a capture list whose scores gen_captures wrote (capture_score
+// gives the same), with the en-passant captures from first_ep on (score
+// SCORE_EN_PASSANT, like any pawn taking a pawn) scored here. A key is
+// (KEY_TOP << 8 | index) - (score << 8), taken eight at a time.
+inline void key_captures(MoveList& list, int first_ep) {
+  for (int i = first_ep; i < list.count; i++) list.scores[i] = SCORE_EN_PASSANT;
   uint16_t* keys = pick_keys(list);
-  for (int i = 0; i < list.count; i++) keys[i] = pick_key(capture_score(list.moves[i], pos), i);
+#if defined(__SSE4_1__)
+  __m128i base = _mm_setr_epi16(KEY_TOP << 8, (KEY_TOP << 8) | 1, (KEY_TOP << 8) | 2, (KEY_TOP << 8) | 3,
+                                (KEY_TOP << 8) | 4, (KEY_TOP << 8) | 5, (KEY_TOP << 8) | 6, (KEY_TOP << 8) | 7);
+  for (int i = 0; i < list.count; i += 8) {
+    __m128i* at = reinterpret_cast<__m128i*>(keys + i);
+    _mm_storeu_si128(at, _mm_sub_epi16(base, _mm_slli_epi16(_mm_loadu_si128(at), 8)));
+    base = _mm_add_epi16(base, _mm_set1_epi16(8));
+  }
+#else
+  for (int i = 0; i < list.count; i++) keys[i] = pick_key(list.scores[i], i);
+#endif
   pick_pad(list);
 }
 
@@ -387,13 +402,15 @@ Move sort_next(SortState& s, ThreadId thread) {
         }
         s.list_kind = LIST_HASH;
         break;
-      case STAGE_CAPTURES:
+      case STAGE_CAPTURES: {
         gen_captures(s.list, pos);
+        const int first_ep = s.list.count;
         if (pos.ep_square != SQUARE_NONE) gen_en_passant(s.list, pos, pos.ep_square);
-        score_captures(s.list, pos);
+        key_captures(s.list, first_ep);
         s.bad_count = 0;
         s.list_kind = LIST_CAPTURES;
         break;
+      }
       case STAGE_BAD_CAPTURES:
         for (int i = 0; i < s.bad_count; i++) {
           s.list.moves[i] = s.bad_list[i];
@@ -546,12 +563,14 @@ Move sort_next_qs(SortState& s) {
         pick_pad(s.list);
         s.list_kind = LIST_QS_EVASIONS;
         break;
-      case STAGE_QS_CAPTURES:
+      case STAGE_QS_CAPTURES: {
         gen_captures(s.list, pos);
+        const int first_ep = s.list.count;
         if (pos.ep_square != SQUARE_NONE) gen_en_passant(s.list, pos, pos.ep_square);
-        score_captures(s.list, pos);
+        key_captures(s.list, first_ep);
         s.list_kind = LIST_QS_CAPTURES;
         break;
+      }
       case STAGE_QS_CHECKS:
         gen_quiet_checks(s.list, pos);
         s.list_kind = LIST_QS_CHECKS;

@@ -229,6 +229,15 @@ TEST(MoveGen, GeneratorsAgreeOverRandomPlayouts) {
           if (move_is_promotion(m) || pos->cells[square_from_64[m & 63]] != EMPTY) expected.push_back(m);
         }
         EXPECT_EQ(std::vector<Move>(caps.moves, caps.moves + caps.count), expected);
+        // Each with its score: most valuable victim, then least valuable
+        // mover; a promotion onto an empty square below every capture.
+        for (int i = 0; i < caps.count; i++) {
+          const Move m = caps.moves[i];
+          const Piece victim = pos->cells[move_to_sq(m)];
+          const int score = victim != EMPTY ? 6 * piece_kind[victim] - piece_kind[pos->cells[move_from_sq(m)]] + 5
+                                            : piece_kind[move_promotion_piece(m)] - 5;
+          EXPECT_EQ(caps.scores[i], score) << game << " " << ply << " " << i;
+        }
         // So does the quiet generator, whose order is as much part of the
         // search's tree, also after other moves already in the list (up to
         // the fullest list that still leaves the 28 places a generator asks
