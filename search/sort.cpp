@@ -149,12 +149,21 @@ inline int pick_take(MoveList& list) {
 
 inline int pick_score(int key) { return KEY_TOP - (key >> 8); }
 
-// The keys of a capture list whose scores gen_captures wrote (capture_score
-// gives the same), with the en-passant captures from first_ep on (score
-// SCORE_EN_PASSANT, like any pawn taking a pawn) scored here. A key is
-// (KEY_TOP << 8 | index) - (score << 8), taken eight at a time.
-inline void key_captures(MoveList& list, int first_ep) {
-  for (int i = first_ep; i < list.count; i++) list.scores[i] = SCORE_EN_PASSANT;
+// The captures of a position with their scores (capture_score gives the
+// same): gen_captures scores its own, the en-passant captures after them
+// score SCORE_EN_PASSANT, like any pawn taking a pawn.
+inline void gen_scored_captures(MoveList& list, const Position& pos) {
+  gen_captures(list, pos);
+  if (pos.ep_square != SQUARE_NONE) {
+    const int first = list.count;
+    gen_en_passant(list, pos, pos.ep_square);
+    for (int i = first; i < list.count; i++) list.scores[i] = SCORE_EN_PASSANT;
+  }
+}
+
+// The keys of a scored list: (KEY_TOP << 8 | index) - (score << 8), taken
+// eight at a time.
+inline void key_captures(MoveList& list) {
   uint16_t* keys = pick_keys(list);
 #if defined(__SSE4_1__)
   __m128i base = _mm_setr_epi16(KEY_TOP << 8, (KEY_TOP << 8) | 1, (KEY_TOP << 8) | 2, (KEY_TOP << 8) | 3,
@@ -402,15 +411,12 @@ Move sort_next(SortState& s, ThreadId thread) {
         }
         s.list_kind = LIST_HASH;
         break;
-      case STAGE_CAPTURES: {
-        gen_captures(s.list, pos);
-        const int first_ep = s.list.count;
-        if (pos.ep_square != SQUARE_NONE) gen_en_passant(s.list, pos, pos.ep_square);
-        key_captures(s.list, first_ep);
+      case STAGE_CAPTURES:
+        gen_scored_captures(s.list, pos);
+        key_captures(s.list);
         s.bad_count = 0;
         s.list_kind = LIST_CAPTURES;
         break;
-      }
       case STAGE_BAD_CAPTURES:
         for (int i = 0; i < s.bad_count; i++) {
           s.list.moves[i] = s.bad_list[i];
@@ -563,14 +569,11 @@ Move sort_next_qs(SortState& s) {
         pick_pad(s.list);
         s.list_kind = LIST_QS_EVASIONS;
         break;
-      case STAGE_QS_CAPTURES: {
-        gen_captures(s.list, pos);
-        const int first_ep = s.list.count;
-        if (pos.ep_square != SQUARE_NONE) gen_en_passant(s.list, pos, pos.ep_square);
-        key_captures(s.list, first_ep);
+      case STAGE_QS_CAPTURES:
+        gen_scored_captures(s.list, pos);
+        key_captures(s.list);
         s.list_kind = LIST_QS_CAPTURES;
         break;
-      }
       case STAGE_QS_CHECKS:
         gen_quiet_checks(s.list, pos);
         s.list_kind = LIST_QS_CHECKS;
