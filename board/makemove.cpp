@@ -40,8 +40,8 @@ inline void toggle_kind_set(Position& pos, Piece p, uint64_t bits) { pos.kind_se
 
 inline int pawn_rank_bit(Square sq, Colour c) { return rank_bit_eq[square_rank(sq) ^ RANK_MIRROR[c]]; }
 
-inline void psq_sub(Position& pos, int idx, Square sq) {
-  const int16_t* e = pst_table[idx][square_to_64[sq]];
+inline void psq_sub(Position& pos, int idx, unsigned sq64) {
+  const int16_t* e = pst_table[idx][sq64];
   pos.psq_opening -= e[0];
   pos.psq_endgame -= e[1];
 }
@@ -52,71 +52,163 @@ inline void psq_add(Position& pos, int idx, Square sq) {
   pos.psq_endgame += e[1];
 }
 
-// Takes the piece or pawn on sq off the board with every derived field.
-inline void remove_man(Position& pos, Square sq) {
-  Piece v = pos.cells[sq];
+// Where a man of each code is kept in the position, as byte offsets into the
+// record: its list and the list's count (the pawns or the pieces of its
+// colour) and its set (the pawns, or the set of its kind), with a mask that
+// is all ones for a pawn.
+// Whether the moving man is a pawn changes from move to move in no pattern
+// the processor could learn, so make and unmake pick the list and the set by
+// address from this table instead of branching, and a piece's pawn-file
+// masks take an exclusive-or with nothing.
+struct ManPlace {
+  uint16_t list;
+  uint16_t count;
+  uint16_t set;
+  int pawn_mask;
+};
+
+constexpr ManPlace man_place_of(int p) {
+  const bool white = p & WHITE_FLAG, black = p & BLACK_FLAG;
+  if (white == black) return {0, 0, 0, 0};  // EMPTY, EDGE and unused codes
+  const int c = white ? WHITE : BLACK;
+  if (p & PAWN_FLAGS)
+    return {static_cast<uint16_t>(offsetof(Position, pawn_list) + c * sizeof Position::pawn_list[0]),
+            static_cast<uint16_t>(offsetof(Position, pawn_count) + c * sizeof(int)),
+            static_cast<uint16_t>(offsetof(Position, pawns)), -1};
+  const int kind = p & KING_FLAG ? KIND_KING
+                   : (p & QUEEN_FLAGS) == QUEEN_FLAGS ? KIND_QUEEN
+                   : p & ROOK_FLAG ? KIND_ROOK
+                   : p & BISHOP_FLAG ? KIND_BISHOP
+                                     : KIND_KNIGHT;
+  return {static_cast<uint16_t>(offsetof(Position, piece_list) + c * sizeof Position::piece_list[0]),
+          static_cast<uint16_t>(offsetof(Position, piece_count) + c * sizeof(int)),
+          static_cast<uint16_t>(offsetof(Position, kind_sets) + (kind - 1) * sizeof(uint64_t)), 0};
+}
+
+struct ManPlaces {
+  ManPlace of[256];
+};
+
+constexpr ManPlaces man_places_build() {
+  ManPlaces t{};
+  for (int p = 0; p < 256; p++) t.of[p] = man_place_of(p);
+  return t;
+}
+
+constexpr ManPlaces MAN_PLACES = man_places_build();
+static_assert(MAN_PLACES.of[WHITE_QUEEN].set == offsetof(Position, kind_sets) + (KIND_QUEEN - 1) * 8);
+static_assert(MAN_PLACES.of[BLACK_KNIGHT].list == offsetof(Position, piece_list) + sizeof Position::piece_list[0]);
+static_assert(MAN_PLACES.of[BLACK_PAWN].count == offsetof(Position, pawn_count) + sizeof(int));
+
+inline int* man_list(Position& pos, Piece p) {
+  return reinterpret_cast<int*>(reinterpret_cast<unsigned char*>(&pos) + MAN_PLACES.of[p].list);
+}
+inline int& man_count(Position& pos, Piece p) {
+  return *reinterpret_cast<int*>(reinterpret_cast<unsigned char*>(&pos) + MAN_PLACES.of[p].count);
+}
+inline uint64_t& man_set(Position& pos, Piece p) {
+  return *reinterpret_cast<uint64_t*>(reinterpret_cast<unsigned char*>(&pos) + MAN_PLACES.of[p].set);
+}
+
+// The pawn-file mask a man touches on a square: per low nibble of its code
+// (1 and 2 for White's and Black's pieces, 5 and 10 for their pawns) and
+// 64-index, the byte offset of the file's mask in the record and the bit of
+// the square's rank as its colour counts ranks. A piece's bit is 0, so its
+// moves leave the masks as they are without a branch on the kind.
+struct PawnFileBit {
+  uint16_t offset;
+  uint16_t bit;
+};
+
+struct PawnFileBits {
+  PawnFileBit of[16][64];
+};
+
+constexpr PawnFileBits pawn_file_bits_build() {
+  PawnFileBits t{};
+  for (int low = 0; low < 16; low++)
+    for (int sq = 0; sq < 64; sq++) {
+      const int file16 = sq % 8 + FILE_A, rank8 = sq / 8;
+      const bool pawn = low == (WHITE_PAWN & 15) || low == (BLACK_PAWN & 15);
+      const int c = low & BLACK_FLAG ? BLACK : WHITE;
+      const int relative = c == WHITE ? rank8 : 7 - rank8;
+      t.of[low][sq].offset = static_cast<uint16_t>(offsetof(Position, pawn_files) + (c * 16 + file16) * sizeof(int));
+      t.of[low][sq].bit = static_cast<uint16_t>(pawn ? 1 << relative : 0);
+    }
+  return t;
+}
+
+constexpr PawnFileBits PAWN_FILE_BITS = pawn_file_bits_build();
+
+// Flips the pawn-file bit of the man of code p on the square sq64 (nothing
+// for a piece).
+inline void toggle_pawn_file(Position& pos, Piece p, unsigned sq64) {
+  const PawnFileBit e = PAWN_FILE_BITS.of[p & 15][sq64];
+  *reinterpret_cast<int*>(reinterpret_cast<unsigned char*>(&pos) + e.offset) ^= e.bit;
+}
+
+// Takes the man v, in list slot li on the square sq64 (a 64-index), off
+// every derived field: sets, list, counts, pawn files, keys and sums. The
+// cell itself and its list_index are the caller's: an ordinary capture has
+// put the taker there already.
+inline void take_man(Position& pos, Piece v, int li, unsigned sq64) {
   Colour c = piece_colour(v);
   int idx = piece_to_12[v];
+  HashKey k = hash_piece_key(idx, sq64);
+  const uint64_t bit = uint64_t{1} << sq64;
+  const int only_pawn = MAN_PLACES.of[v].pawn_mask;
+  pos.occupied ^= bit;
+  pos.white ^= c == WHITE ? bit : 0;
+  man_set(pos, v) ^= bit;
+  list_remove(pos, man_list(pos, v), man_count(pos, v), li);
+  toggle_pawn_file(pos, v, sq64);
+  pos.pawn_key ^= k & static_cast<uint64_t>(static_cast<int64_t>(only_pawn));
+  pos.piece_total--;
+  pos.type_count[idx]--;
+  psq_sub(pos, idx, sq64);
+  pos.key ^= k;
+  pos.material_key ^= HASH_RANDOM[16 * idx + pos.type_count[idx]];
+}
+
+// Takes the piece or pawn on sq (64-index sq64) off the board, its cell
+// included.
+inline void remove_man(Position& pos, Square sq, unsigned sq64) {
+  Piece v = pos.cells[sq];
   int li = pos.list_index[sq];
   pos.cells[sq] = EMPTY;
   pos.list_index[sq] = -1;
-  HashKey k = hash_piece_key(idx, square_to_64[sq]);
-  const uint64_t bit = uint64_t{1} << square_to_64[sq];
-  pos.occupied ^= bit;
-  pos.white ^= c == WHITE ? bit : 0;
-  if (piece_is_pawn(v)) {
-    pos.pawns ^= bit;
-    list_remove(pos, pos.pawn_list[c], pos.pawn_count[c], li);
-    pos.pawn_files[c][square_file(sq)] ^= pawn_rank_bit(sq, c);
-    pos.pawn_key ^= k;
-  } else {
-    list_remove(pos, pos.piece_list[c], pos.piece_count[c], li);
-    toggle_kind_set(pos, v, bit);
-  }
-  pos.piece_total--;
-  pos.type_count[idx]--;
-  psq_sub(pos, idx, sq);
-  pos.key ^= k;
-  pos.material_key ^= HASH_RANDOM[16 * idx + pos.type_count[idx]];
+  take_man(pos, v, li, sq64);
 }
 
 // Moves the man on from to the empty square to, keeping its list slot:
 // cells, list_index, the list entry and, for a pawn, the file masks. Unmake
 // uses it alone (keys and sums come back from the undo record).
-inline void relocate_man(Position& pos, Square from, Square to) {
+inline void relocate_man(Position& pos, Square from, Square to, unsigned f64, unsigned t64) {
   Piece p = pos.cells[from];
-  Colour c = piece_colour(p);
   int li = pos.list_index[from];
   pos.cells[from] = EMPTY;
   pos.cells[to] = p;
   pos.list_index[from] = -1;
   pos.list_index[to] = li;
-  if (piece_is_pawn(p)) {
-    pos.pawn_list[c][li] = to;
-    pos.pawn_files[c][square_file(from)] ^= pawn_rank_bit(from, c);
-    pos.pawn_files[c][square_file(to)] ^= pawn_rank_bit(to, c);
-  } else {
-    pos.piece_list[c][li] = to;
-  }
+  man_list(pos, p)[li] = to;
+  toggle_pawn_file(pos, p, f64);
+  toggle_pawn_file(pos, p, t64);
 }
 
 // relocate_man plus the keys, piece-square sums and sets: the forward move.
-inline void shift_man(Position& pos, Square from, Square to) {
+// f64 and t64 are the 64-indices of from and to.
+inline void shift_man(Position& pos, Square from, Square to, unsigned f64, unsigned t64) {
   Piece p = pos.cells[from];
   int idx = piece_to_12[p];
-  relocate_man(pos, from, to);
-  HashKey k = hash_piece_key(idx, square_to_64[from]) ^ hash_piece_key(idx, square_to_64[to]);
-  const uint64_t bits = (uint64_t{1} << square_to_64[from]) | (uint64_t{1} << square_to_64[to]);
+  relocate_man(pos, from, to, f64, t64);
+  HashKey k = hash_piece_key(idx, f64) ^ hash_piece_key(idx, t64);
+  const uint64_t bits = (uint64_t{1} << f64) | (uint64_t{1} << t64);
   pos.occupied ^= bits;
   pos.white ^= piece_colour(p) == WHITE ? bits : 0;
-  if (piece_is_pawn(p)) {
-    pos.pawn_key ^= k;
-    pos.pawns ^= bits;
-  } else {
-    toggle_kind_set(pos, p, bits);
-  }
-  const int16_t* ef = pst_table[idx][square_to_64[from]];
-  const int16_t* et = pst_table[idx][square_to_64[to]];
+  man_set(pos, p) ^= bits;
+  pos.pawn_key ^= k & static_cast<uint64_t>(static_cast<int64_t>(MAN_PLACES.of[p].pawn_mask));
+  const int16_t* ef = pst_table[idx][f64];
+  const int16_t* et = pst_table[idx][t64];
   pos.psq_opening += et[0] - ef[0];
   pos.psq_endgame += et[1] - ef[1];
   pos.key ^= k;
@@ -156,7 +248,7 @@ inline void castle_rook_squares(Square king_to, Square& rook_from, Square& rook_
 // keep out of line, away from the registers of the common moves.
 [[gnu::noinline]] void make_promotion(Position& pos, Move m, UndoRecord& undo, Square f, Square t, Colour s) {
   undo.pawn_index = pos.list_index[f];
-  remove_man(pos, f);
+  remove_man(pos, f, move_from(m));
   Piece q = move_promotion_piece(m);
   int idx = piece_to_12[q];
   int* list = pos.piece_list[s];
@@ -180,23 +272,37 @@ inline void castle_rook_squares(Square king_to, Square& rook_from, Square& rook_
 [[gnu::noinline]] void make_castle_rook(Position& pos, Square king_to) {
   Square rf, rt;
   castle_rook_squares(king_to, rf, rt);
-  shift_man(pos, rf, rt);
+  shift_man(pos, rf, rt, square_to_64[rf], square_to_64[rt]);
+}
+
+// A capture by promotion or en passant: the victim leaves first, then the
+// move is made as a quiet one.
+[[gnu::noinline]] void make_special_capture(Position& pos, Move m, UndoRecord& undo, Square f, Square t, Colour s) {
+  const Square c = undo.capture_at;
+  remove_man(pos, c, square_to_64[c]);
+  if (move_kind(m) == MOVE_PROMOTION) {
+    make_promotion(pos, m, undo, f, t, s);
+    return;
+  }
+  shift_man(pos, f, t, move_from(m), move_to(m));
 }
 
 }  // namespace
 
 void board_make_move(Position& pos, Move m, UndoRecord& undo) {
-  Square f = move_from_sq(m), t = move_to_sq(m);
-  Piece p = pos.cells[f];
-  Colour s = pos.side_to_move;
-  int kind = move_kind(m);
-
-  undo.captured = false;
+  // The key stack first, while little else is live: its rare overflow calls
+  // out, and nothing decoded from the move need survive that call.
+  push_key(pos);
   std::memcpy(undo.state, state_block(pos), UNDO_STATE_SIZE);
+
+  const unsigned f64 = (m >> 6) & 63u, t64 = m & 63u;
+  const Square f = square_from_64[f64], t = square_from_64[t64];
+  const Piece p = pos.cells[f];
+  const Colour s = pos.side_to_move;
+  const int kind = move_kind(m);
 
   pos.moved_piece = p;
   pos.last_move = m;
-  push_key(pos);
   pos.side_to_move = s ^ 1;
   pos.key ^= HASH_RANDOM[HASH_WHITE_TO_MOVE];
 
@@ -209,10 +315,9 @@ void board_make_move(Position& pos, Move m, UndoRecord& undo) {
     pos.key ^= hash_ep_key(pos.ep_square);
     pos.ep_square = SQUARE_NONE;
   }
-  bool pawn = piece_is_pawn(p);
   // Two ranks straight ahead (t - f is 32 or -32) is tested before the kind:
   // a rook or queen seldom moves so, while a pawn moves at every fourth move.
-  if (((t - f + 32) & ~64) == 0 && pawn) {
+  if (((t - f + 32) & ~64) == 0 && piece_is_pawn(p)) {
     // The target square is only recorded when an enemy pawn could take
     // there, so positions that differ in a useless target share a key.
     Piece enemy_pawn = PAWN_OF[s ^ 1];
@@ -221,27 +326,40 @@ void board_make_move(Position& pos, Move m, UndoRecord& undo) {
       pos.key ^= hash_ep_key(pos.ep_square);
     }
   }
-  pos.fifty_count = pawn ? 0 : pos.fifty_count + 1;
+  // A pawn move resets the clock; the mask spares a branch on the kind.
+  pos.fifty_count = (pos.fifty_count + 1) & ~MAN_PLACES.of[p].pawn_mask;
   pos.capture_square = 0;
 
-  Square c = kind == MOVE_EN_PASSANT ? (t ^ 16) : t;
-  if (pos.cells[c] != EMPTY) {
-    undo.captured = true;
-    undo.capture_at = c;
-    undo.captured_piece = pos.cells[c];
-    undo.captured_index = pos.list_index[c];
-    remove_man(pos, c);
-    pos.fifty_count = 0;
-    pos.capture_square = t;
-  }
-
-  if (kind == MOVE_PROMOTION) {
-    make_promotion(pos, m, undo, f, t, s);
+  // En passant takes the pawn beside the from-square, one rank back from t.
+  const Square c = kind == MOVE_EN_PASSANT ? (t ^ 16) : t;
+  const Piece v = pos.cells[c];
+  if (v == EMPTY) {
+    undo.captured = false;
+    if (kind == MOVE_PROMOTION) {
+      make_promotion(pos, m, undo, f, t, s);
+      return;
+    }
+    shift_man(pos, f, t, f64, t64);
+    if (kind == MOVE_CASTLE) make_castle_rook(pos, t);
     return;
   }
 
-  shift_man(pos, f, t);
-  if (kind == MOVE_CASTLE) make_castle_rook(pos, t);
+  const int li = pos.list_index[c];
+  undo.captured = true;
+  undo.capture_at = c;
+  undo.captured_piece = v;
+  undo.captured_index = li;
+  pos.fifty_count = 0;
+  pos.capture_square = t;
+  if (kind != 0) {
+    make_special_capture(pos, m, undo, f, t, s);
+    return;
+  }
+  // The taker moves onto the victim's cell, then the victim leaves every
+  // other field: the same result as the other order, with less kept live
+  // across the shift.
+  shift_man(pos, f, t, f64, t64);
+  take_man(pos, v, li, t64);
 }
 
 void board_unmake_move(Position& pos, Move m, const UndoRecord& undo) {
@@ -263,22 +381,17 @@ void board_unmake_move(Position& pos, Move m, const UndoRecord& undo) {
     if (kind == MOVE_CASTLE) {
       Square rf, rt;
       castle_rook_squares(t, rf, rt);
-      relocate_man(pos, rt, rf);
+      relocate_man(pos, rt, rf, square_to_64[rt], square_to_64[rf]);
     }
-    relocate_man(pos, t, f);
+    relocate_man(pos, t, f, move_to(m), move_from(m));
   }
 
   if (undo.captured) {
     Square c = undo.capture_at;
     Piece v = undo.captured_piece;
-    Colour vc = piece_colour(v);
     pos.cells[c] = v;
-    if (piece_is_pawn(v)) {
-      list_insert(pos, pos.pawn_list[vc], pos.pawn_count[vc], undo.captured_index, c);
-      pos.pawn_files[vc][square_file(c)] ^= pawn_rank_bit(c, vc);
-    } else {
-      list_insert(pos, pos.piece_list[vc], pos.piece_count[vc], undo.captured_index, c);
-    }
+    list_insert(pos, man_list(pos, v), man_count(pos, v), undo.captured_index, c);
+    toggle_pawn_file(pos, v, square_to_64[c]);
     pos.piece_total++;
     pos.type_count[piece_to_12[v]]++;
   }
