@@ -12,6 +12,7 @@ int delta_step_table[239];
 int delta_attackers_table[239];
 int direction_movers_table[35];
 uint64_t between_pattern_table[239];
+uint64_t line_gate_pattern_table[239];
 int piece_attack_class[256];
 int king_zone_offsets_table[4][239][4];
 
@@ -89,6 +90,19 @@ void attack_init() {
     delta_step_table[d + DELTA_OFFSET] = d;
     delta_attackers_table[d + DELTA_OFFSET] |= KNIGHT_FLAG;
   }
+  // Off the lines the gate holds both squares: the lower at bit 0, the
+  // higher rank * 8 + file further up (a difference of cells is 16 per rank).
+  for (int d = -119; d <= 119; d++) {
+    uint64_t& gate = line_gate_pattern_table[d + DELTA_OFFSET];
+    if (delta_slider_step_table[d + DELTA_OFFSET] != 0) {
+      gate = between_pattern_table[d + DELTA_OFFSET];
+      continue;
+    }
+    const int up = d < 0 ? -d : d;
+    const int file = ((up + 8) & 15) - 8, rank = (up - file) / 16;
+    const int up64 = rank * 8 + file;
+    gate = up64 > 0 && up64 < 64 ? 1 | uint64_t{1} << up64 : 1;
+  }
   delta_attackers_table[15 + DELTA_OFFSET] |= WHITE_PAWN_FLAG;
   delta_attackers_table[17 + DELTA_OFFSET] |= WHITE_PAWN_FLAG;
   delta_attackers_table[-15 + DELTA_OFFSET] |= BLACK_PAWN_FLAG;
@@ -124,6 +138,16 @@ namespace {
 // from towards the king (0 when they share no line). SQUARE_NONE otherwise.
 inline Square slider_behind(const Position& pos, Square K, Square from, int s, Colour c) {
   if (s == 0 || !attack_walk(pos, from, K, s)) return SQUARE_NONE;
+  Square b = from - s;
+  while (pos.cells[b] == EMPTY) b -= s;
+  const int code = pos.cells[b];
+  return piece_is_colour(code, c) && (code & direction_movers(s)) ? b : SQUARE_NONE;
+}
+
+// The same when from holds a man: the gate answers "on one line with
+// nothing between" in one test.
+inline Square slider_behind_man(const Position& pos, Square K, Square from, int s, Colour c) {
+  if (!attack_line_open(pos, from, K)) return SQUARE_NONE;
   Square b = from - s;
   while (pos.cells[b] == EMPTY) b -= s;
   const int code = pos.cells[b];
@@ -188,7 +212,7 @@ Checkers attack_checkers(const Position& pos) {
   const int dt = K - to;
   Checkers ch;
   ch.count = 0;
-  if ((delta_attackers(dt) & code) && attack_walk(pos, to, K, delta_step(dt))) {
+  if ((delta_attackers(dt) & code) && attack_between_empty(pos, to, K)) {
     ch.squares[0] = to;
     ch.steps[0] = code & (BISHOP_FLAG | ROOK_FLAG) ? -delta_slider_step(dt) : 0;
     ch.count = 1;
@@ -209,7 +233,7 @@ Checkers attack_checkers(const Position& pos) {
 
 bool attack_is_pinned(const Position& pos, Colour c, Square sq) {
   Square K = pos.piece_list[c][0];
-  return slider_behind(pos, K, sq, delta_slider_step(K - sq), c ^ 1) != SQUARE_NONE;
+  return slider_behind_man(pos, K, sq, delta_slider_step(K - sq), c ^ 1) != SQUARE_NONE;
 }
 
 namespace {
@@ -237,13 +261,17 @@ bool move_gives_check(Position& pos, Move m) {
   int p = pos.cells[f];
   int dt = K - t;
   // A direct check. A pawn's code meets the table only in its colour's pawn
-  // flag (it attacks forward-diagonally only), and the walk of a pawn's,
-  // knight's or king's difference has no square between, so one test
-  // serves every kind of piece.
-  if ((delta_attackers(dt) & p) && attack_walk(pos, t, K, delta_step(dt))) return true;
+  // flag (it attacks forward-diagonally only), and a pawn's, knight's or
+  // king's difference has no square between, so one test serves every kind
+  // of piece; a difference the table gives attackers for always has a step.
+  if ((delta_attackers(dt) & p) && attack_between_empty(pos, t, K)) return true;
   // A discovered check: the mover leaves the line of one of our sliders.
+  if (!attack_line_open(pos, f, K)) return false;
   const int s = delta_slider_step(K - f);
-  return slider_behind(pos, K, f, s, us) != SQUARE_NONE && delta_slider_step(dt) != s;
+  Square b = f - s;
+  while (pos.cells[b] == EMPTY) b -= s;
+  const int code = pos.cells[b];
+  return piece_is_colour(code, us) && (code & direction_movers(s)) && delta_slider_step(dt) != s;
 }
 
 bool attack_is_mated(Position& pos) {

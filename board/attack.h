@@ -32,6 +32,12 @@ extern int direction_movers_table[35];
 // no bit can wrap round a rank). 0 when the two are neighbours, a knight's
 // jump apart or on no common line.
 extern uint64_t between_pattern_table[239];
+// The same per difference for two squares on one line; for two squares on
+// no common line (a knight's jump apart included) the bits of both squares
+// themselves. Met with the occupied squares when one of the two holds a man,
+// it is empty exactly when the two share a line with nothing between: one
+// test where a step test and a walk would take two branches.
+extern uint64_t line_gate_pattern_table[239];
 
 inline int delta_slider_step(int d) { return delta_slider_step_table[d + DELTA_OFFSET]; }
 inline int delta_step(int d) { return delta_step_table[d + DELTA_OFFSET]; }
@@ -56,6 +62,8 @@ struct Checkers {
 void attack_init();
 
 // Does the walk from a towards b with step s reach b over empty squares only?
+// (attack_between_empty asks only the second half, for two squares already
+// known to be a step, a jump or a line apart.)
 // Without a step there is no walk (the delta tables give 0 for squares on no
 // common line); otherwise s is the step the delta tables give for b - a.
 //
@@ -63,11 +71,21 @@ void attack_init();
 // processor cannot foresee, and the mispredicted exit costs more than the
 // reads: the squares between are one set instead, met with the occupied
 // squares the position keeps.
-inline bool attack_walk(const Position& pos, Square a, Square b, int s) {
-  if (s == 0) return false;
+inline bool attack_between_empty(const Position& pos, Square a, Square b) {
   const Square low = a < b ? a : b;
   const int low64 = ((low >> 1) & 0x78) + (low & 15) - 36;  // rank * 8 + file on the 8 x 8 board
   return (pos.occupied & (between_pattern_table[b - a + DELTA_OFFSET] << low64)) == 0;
+}
+inline bool attack_walk(const Position& pos, Square a, Square b, int s) {
+  return s != 0 && attack_between_empty(pos, a, b);
+}
+
+// Do a and b, one of which holds a man, stand on one line with only empty
+// squares between? (Neighbours do.)
+inline bool attack_line_open(const Position& pos, Square a, Square b) {
+  const Square low = a < b ? a : b;
+  const int low64 = ((low >> 1) & 0x78) + (low & 15) - 36;
+  return (pos.occupied & (line_gate_pattern_table[b - a + DELTA_OFFSET] << low64)) == 0;
 }
 
 // The men of colour c.

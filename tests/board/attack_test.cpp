@@ -264,3 +264,80 @@ TEST(Attack, CheckersAfterRandomMovesMatchTheRules) {
   EXPECT_GT(checks, 0);
   EXPECT_GT(doubles, 0);
 }
+
+namespace {
+
+// The rules' slow answer to "is the man on s pinned to its king": walking
+// from the king towards s square by square, s is the first man met, and the
+// first man beyond it on the same line is an enemy rook or queen (on a rank
+// or file) or bishop or queen (on a diagonal).
+bool pinned_by_rules(const Position& pos, Colour c, Square s) {
+  const Square k = pos.piece_list[c][0];
+  const int df = square_file(s) - square_file(k), dr = square_rank(s) - square_rank(k);
+  const int adf = df < 0 ? -df : df, adr = dr < 0 ? -dr : dr;
+  const bool straight = df == 0 || dr == 0, diagonal = adf == adr;
+  if (s == k || !(straight || diagonal)) return false;
+  const int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
+  int f = square_file(k) + sf, r = square_rank(k) + sr;
+  for (; square_make(f, r) != s; f += sf, r += sr)
+    if (pos.cells[square_make(f, r)] != EMPTY) return false;
+  for (f += sf, r += sr; square_is_on_board(square_make(f, r)); f += sf, r += sr) {
+    const Piece p = pos.cells[square_make(f, r)];
+    if (p == EMPTY) continue;
+    if (!piece_is_colour(p, c ^ 1)) return false;
+    return straight ? (p & ROOK_FLAG) != 0 : (p & BISHOP_FLAG) != 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Random legal games: whether a move gives check agrees with playing it and
+// asking whether the king is attacked, and the pin test of every man of the
+// side to move agrees with the walk from its king. The line tests behind
+// both answer "on one line with nothing between" from one pattern per
+// difference of squares, which these cover across the whole board.
+TEST(Attack, GivesCheckAndPinsMatchTheRulesInRandomGames) {
+  test_init_tables();
+  std::mt19937 rng(777);
+  auto pos = std::make_unique<Position>();
+  const char* starts[] = {START_FEN, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                          "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                          "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1"};
+  int checks = 0, discovered = 0, pins = 0;
+  for (int game = 0; game < 200; game++) {
+    board_from_fen(*pos, starts[game % 4]);
+    for (int ply = 0; ply < 200; ply++) {
+      MoveList list;
+      gen_legal(list, *pos);
+      if (list.count == 0) break;
+      const Colour us = pos->side_to_move;
+      for (int i = 0; i < pos->piece_count[us]; i++) {
+        const Square s = pos->piece_list[us][i];
+        ASSERT_EQ(attack_is_pinned(*pos, us, s), pinned_by_rules(*pos, us, s)) << move_text(list.moves[0]);
+        pins += pinned_by_rules(*pos, us, s);
+      }
+      for (int i = 0; i < pos->pawn_count[us]; i++) {
+        const Square s = pos->pawn_list[us][i];
+        ASSERT_EQ(attack_is_pinned(*pos, us, s), pinned_by_rules(*pos, us, s));
+      }
+      for (int i = 0; i < list.count; i++) {
+        const Move m = list.moves[i];
+        const bool says = move_gives_check(*pos, m);
+        UndoRecord u;
+        board_make_move(*pos, m, u);
+        const bool is = attack_in_check(*pos);
+        const Checkers ch = attack_checkers(*pos);
+        board_unmake_move(*pos, m, u);
+        ASSERT_EQ(says, is) << move_text(m);
+        checks += is;
+        discovered += is && ch.squares[0] != move_to_sq(m);
+      }
+      UndoRecord u;
+      board_make_move(*pos, list.moves[rng() % list.count], u);
+    }
+  }
+  EXPECT_GT(checks, 0);
+  EXPECT_GT(discovered, 0);
+  EXPECT_GT(pins, 0);
+}
