@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "board/geometry.h"
+#include "eval/cache.h"
 #include "eval/endgame.h"
 #include "eval/king.h"
 #include "eval/material.h"
@@ -10,6 +11,7 @@
 #include "eval/pawn.h"
 #include "eval/pieces.h"
 #include "eval/weights.h"
+#include "shell/resources.h"
 
 namespace {
 
@@ -20,6 +22,15 @@ constexpr int LAZY1_MARGIN_PV = 335, LAZY1_MARGIN = 295;
 constexpr int LAZY2_MARGIN_PV = 175, LAZY2_MARGIN = 155;
 
 inline int square_colour(Square x) { return (x ^ (x >> 4)) & 1; }
+
+// The scores one evaluation reached, side to move's view: the blend at the
+// first and second lazy exit (when the position allows lazy exits) and the
+// final score, as far as the evaluation went.
+struct EvalStages {
+  int reached;  // 0 nothing, 1 the first exit's score, 2 the second's too, 3 the final score as well
+  bool lazy;    // lazy exits apply to the position
+  int lazy1 = 0, lazy2 = 0, full = 0;
+};
 
 // Records what a step added to op / eg; compiled away without a trace.
 template <bool Trace>
@@ -46,16 +57,20 @@ struct Tracer {
 };
 
 template <bool Trace>
-int evaluate(Position& pos, int alpha, int beta, ThreadId thread, EvalTrace* trace) {
+int evaluate(Position& pos, int alpha, int beta, ThreadId thread, EvalTrace* trace, EvalStages& st) {
   Tracer<Trace> tr{trace};
   if (Trace) std::memset(static_cast<void*>(trace), 0, sizeof *trace);
   Colour us = pos.side_to_move;
+  // A score that no window changes: lazy exits play no part.
+  st.reached = 3;
+  st.lazy = false;
   auto finish = [&](int score_white, EvalExit exit) {
     int score = us == WHITE ? score_white : -score_white;
     if (Trace) {
       trace->exit = exit;
       trace->score = score;
     }
+    st.full = score;
     return score;
   };
 
@@ -125,7 +140,10 @@ int evaluate(Position& pos, int alpha, int beta, ThreadId thread, EvalTrace* tra
     return score - margin >= beta || score + margin <= alpha;
   };
   int lazy_score;
+  st.lazy = lazy;
   if (lazy && outside(pv ? LAZY1_MARGIN_PV : LAZY1_MARGIN, lazy_score)) {
+    st.reached = 1;
+    st.lazy1 = lazy_score;
     if (Trace) {
       trace->exit = EVAL_EXIT_LAZY1;
       trace->score = lazy_score;
@@ -137,13 +155,18 @@ int evaluate(Position& pos, int alpha, int beta, ThreadId thread, EvalTrace* tra
   tr.add(TERM_KING_ATTACK, op, eg);
   tr.sides(TERM_KING_ATTACK, side);
 
+  if (lazy) st.lazy1 = lazy_score;
   if (lazy && outside(pv ? LAZY2_MARGIN_PV : LAZY2_MARGIN, lazy_score)) {
+    st.reached = 2;
+    st.lazy2 = lazy_score;
     if (Trace) {
       trace->exit = EVAL_EXIT_LAZY2;
       trace->score = lazy_score;
     }
     return lazy_score;
   }
+
+  if (lazy) st.lazy2 = lazy_score;
 
   if (pawn_holes)
     eval_mobility_holes(pos, mat, pawns, op, eg, side);
@@ -176,14 +199,83 @@ int evaluate(Position& pos, int alpha, int beta, ThreadId thread, EvalTrace* tra
   return finish(score, EVAL_EXIT_FULL);
 }
 
+// The search scores the same position again and again: after a re-search,
+// through a transposition, or at a node and again in its quiescence. Each
+// thread keeps the scores of recent evaluations by the full position key.
+// A score depends on the window only through the lazy exits, so a record
+// holds the blend tested at each exit the evaluation passed and the final
+// score if it got that far; for a new window the same tests are made on
+// the stored blends, and the answer is the one the evaluation would give.
+// When the record stops short of the exit the window needs, the position is
+// evaluated again and the longer record replaces it.
+struct ScoreRecord {
+  HashKey key;
+  int16_t lazy1, lazy2, full;
+  uint8_t reached;  // as in EvalStages; 0 for a slot that answers nothing
+  uint8_t lazy;
+};
+static_assert(sizeof(ScoreRecord) == 16);
+
+constexpr int SCORE_CACHE_SIZE = 4096;
+EvalCache<ScoreRecord> score_cache[MAX_THREADS];
+
+inline bool fits16(int v) { return v >= INT16_MIN && v <= INT16_MAX; }
+
+// The evaluation's answer for the window from the record, if it holds it.
+inline bool score_record_answer(const ScoreRecord& r, int alpha, int beta, int& score) {
+  if (r.lazy) {
+    bool pv = beta > alpha + 1;
+    int margin1 = pv ? LAZY1_MARGIN_PV : LAZY1_MARGIN;
+    if (r.lazy1 - margin1 >= beta || r.lazy1 + margin1 <= alpha) {
+      score = r.lazy1;
+      return true;
+    }
+    if (r.reached < 2) return false;
+    int margin2 = pv ? LAZY2_MARGIN_PV : LAZY2_MARGIN;
+    if (r.lazy2 - margin2 >= beta || r.lazy2 + margin2 <= alpha) {
+      score = r.lazy2;
+      return true;
+    }
+  }
+  if (r.reached < 3) return false;
+  score = r.full;
+  return true;
+}
+
 }  // namespace
 
 int eval_position(Position& pos, int alpha, int beta, ThreadId thread) {
-  return evaluate<false>(pos, alpha, beta, thread, nullptr);
+  EvalStages st;
+  EvalCache<ScoreRecord>& cache = score_cache[thread];
+  if (cache.table == nullptr) return evaluate<false>(pos, alpha, beta, thread, nullptr, st);
+  ScoreRecord& slot = cache.table[static_cast<uint32_t>(pos.key) & static_cast<uint32_t>(cache.mask)];
+  int score;
+  if (slot.key == pos.key && score_record_answer(slot, alpha, beta, score)) return score;
+  score = evaluate<false>(pos, alpha, beta, thread, nullptr, st);
+  // Scores out of the record's range (never seen in play) are not kept.
+  if (st.reached >= 1 && st.lazy && !fits16(st.lazy1)) st.reached = 0;
+  if (st.reached >= 2 && st.lazy && !fits16(st.lazy2)) st.reached = 0;
+  if (st.reached >= 3 && !fits16(st.full)) st.reached = 0;
+  slot.key = pos.key;
+  slot.lazy1 = static_cast<int16_t>(st.lazy1);
+  slot.lazy2 = static_cast<int16_t>(st.lazy2);
+  slot.full = static_cast<int16_t>(st.full);
+  slot.reached = static_cast<uint8_t>(st.reached);
+  slot.lazy = st.lazy;
+  return score;
 }
 
 int eval_position_trace(Position& pos, int alpha, int beta, ThreadId thread, EvalTrace& trace) {
-  return evaluate<true>(pos, alpha, beta, thread, &trace);
+  EvalStages st;
+  return evaluate<true>(pos, alpha, beta, thread, &trace, st);
+}
+
+void eval_score_tables_reset() {
+  for (ThreadId t = 0; t < MAX_THREADS; t++) cache_free(score_cache[t]);
+}
+
+void eval_score_tables_clear() {
+  for (ThreadId t = 0; t < MAX_THREADS; t++) cache_clear(score_cache[t]);
 }
 
 void eval_thread_caches_build() {
@@ -191,6 +283,8 @@ void eval_thread_caches_build() {
   pawn_tables_alloc();
   material_tables_reset();
   material_tables_alloc();
+  eval_score_tables_reset();
+  for (ThreadId t = 0; t < thread_count && t < MAX_THREADS; t++) cache_alloc(score_cache[t], SCORE_CACHE_SIZE);
 }
 
 void eval_tables_build() {

@@ -11,6 +11,10 @@
 // window that the king-attack and mobility terms cannot bring it back: the
 // search only needs to know on which side of the window the position lies.
 //
+// Each search thread keeps the scores of recently evaluated positions by
+// their key, with the blends the lazy exits tested, so that a position met
+// again is answered for any window exactly as a fresh evaluation would.
+//
 // The breakdown printed by the eval tool comes from the same code, compiled
 // a second time with a trace record to fill; the search's version has no
 // trace and no test for one.
@@ -66,14 +70,20 @@ constexpr int TEMPO_ENDGAME = 10;
 
 inline int eval_interpolate(int op, int eg, int phase) { return (op * (256 - phase) + eg * phase) / 256; }
 
-// The pawn and material weights from their options, then a zeroed pawn and
-// material table for each of threads 0 .. thread_count - 1.
+// The pawn and material weights from their options, then a zeroed pawn,
+// material and score table for each of threads 0 .. thread_count - 1.
 void eval_thread_caches_build();
+// Every thread's score table released (the evaluation then computes every
+// score), or back to empty records (after a weight change: a kept score
+// would make a position's score depend on which positions came before).
+void eval_score_tables_reset();
+void eval_score_tables_clear();
 // The piece-square table and the position weights from their options.
 void eval_tables_build();
 
 // Static score for the side to move; alpha and beta are the caller's window
 // (a PV window when beta > alpha + 1), thread selects the caches.
 int eval_position(Position& pos, int alpha, int beta, ThreadId thread);
-// The same evaluation, filling trace as it goes.
+// The same evaluation, filling trace as it goes; it never reads or fills
+// the score table.
 int eval_position_trace(Position& pos, int alpha, int beta, ThreadId thread, EvalTrace& trace);

@@ -94,7 +94,10 @@ int speed_main(int count) {
 
   // Enough passes for about two million evaluations per measurement.
   const int passes = count < 2000000 ? 2000000 / count : 1;
-  // Cold: no tables, so every material and pawn record is computed.
+  // Cold: no tables, so every material and pawn record is computed. The
+  // score table stays off in both runs: with it every pass after the first
+  // would time table look-ups instead of evaluations.
+  eval_score_tables_reset();
   material_tables_reset();
   pawn_tables_reset();
   double cold = evals_per_second(set, passes);

@@ -231,4 +231,5 @@ void eval_options_changed() {
   // a position's score depend on which positions were evaluated before.
   material_tables_clear();
   pawn_tables_clear();
+  eval_score_tables_clear();
 }

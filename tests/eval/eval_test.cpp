@@ -1,5 +1,7 @@
 // The evaluation driver: tempo, blending, the draw exit, passed pawns, the
 // king shelter, opposite-coloured bishops, damping and the lazy exits.
+#include <algorithm>
+
 #include "eval/king.h"
 #include "eval_fixture.h"
 
@@ -286,6 +288,7 @@ TEST_F(EvalTest, EvaluationWithoutCachesIsTheSame) {
   // A thread whose tables could not be allocated computes every record.
   material_tables_reset();
   pawn_tables_reset();
+  eval_score_tables_reset();
   ASSERT_EQ(material_cache[0].table, nullptr);
   ASSERT_EQ(pawn_cache[0].table, nullptr);
   for (int i = 0; i < 4; i++) {
@@ -316,4 +319,48 @@ TEST_F(EvalTest, FaultyPositionsAreScoredWithoutReadingOutsideTheLists) {
   auto promoted = position_from("1P2k3/8/8/8/8/8/8/K7 w - - 0 1");
   EvalTrace t = trace_full(*promoted);
   EXPECT_EQ(t.side[TERM_PASSED_PAWNS][WHITE].op, 0);
+}
+
+// The score table answers a repeated position for any window exactly as the
+// evaluation itself would; the trace version never uses the table, so it is
+// the judge. Each position is asked in a shuffled order of windows around
+// its own lazy-exit scores, so records that stop at the first or second
+// exit meet windows that need more, and are extended.
+TEST_F(EvalTest, ScoreTableAnswersEveryWindowAsTheEvaluation) {
+  std::mt19937 rng(77);
+  int lazy_answers = 0, full_answers = 0;
+  int positions = for_random_positions(2, [&](Position& pos, const std::string& fen) {
+    EvalTrace t;
+    eval_position_trace(pos, -VALUE_INFINITE, VALUE_INFINITE, 0, t);
+    int us_blend = pos.side_to_move == WHITE ? t.blended : -t.blended;
+    std::vector<std::pair<int, int>> windows = {{-VALUE_INFINITE, VALUE_INFINITE}};
+    for (int offset : {-400, -340, -300, -200, -170, -150, -100, 0, 100, 150, 170, 200, 300, 340, 400}) {
+      int edge = us_blend + offset;
+      windows.push_back({edge - 1, edge});   // null window
+      windows.push_back({edge - 20, edge});  // PV window
+      windows.push_back({edge, edge});       // the futility test's empty window
+    }
+    std::shuffle(windows.begin(), windows.end(), rng);
+    for (int pass = 0; pass < 2; pass++)
+      for (auto [alpha, beta] : windows) {
+        EvalTrace judge;
+        int expected = eval_position_trace(pos, alpha, beta, 0, judge);
+        (judge.exit == EVAL_EXIT_FULL ? full_answers : lazy_answers)++;
+        ASSERT_EQ(eval_position(pos, alpha, beta, 0), expected) << fen << " window " << alpha << " " << beta;
+      }
+  });
+  EXPECT_GT(positions, 1000);
+  EXPECT_GT(lazy_answers, 0);
+  EXPECT_GT(full_answers, 0);
+}
+
+TEST_F(EvalTest, WeightChangeTakesEffectOnStoredScores) {
+  auto pos = position_from("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
+  int before = eval_full(*pos);
+  ASSERT_EQ(eval_full(*pos), before);  // now from the table
+  eval_test_set_option("Piece Activity", "0");
+  EvalTrace t = trace_full(*pos);
+  EXPECT_EQ(t.term[TERM_MOBILITY].op, 0);
+  EXPECT_NE(t.score, before);
+  EXPECT_EQ(eval_full(*pos), t.score);
 }
