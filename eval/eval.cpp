@@ -113,8 +113,10 @@ int evaluate(Position& pos, int alpha, int beta, ThreadId thread, EvalTrace* tra
   }
   if (mul[WHITE] == 0 && mul[BLACK] == 0) return finish(0, EVAL_EXIT_DRAWN);
 
+  // The per-colour parts of the terms are kept for the trace only.
+  EvalTerm trace_side[2] = {{0, 0}, {0, 0}};
+  EvalTerm* side = Trace ? trace_side : nullptr;
   // Most positions have no passed pawn, and then nothing to add.
-  EvalTerm side[2] = {{0, 0}, {0, 0}};
   if (pawns.passed_files[WHITE] | pawns.passed_files[BLACK]) eval_passed_pawns(pos, pawns, op, eg, side);
   tr.add(TERM_PASSED_PAWNS, op, eg);
   tr.sides(TERM_PASSED_PAWNS, side);

@@ -52,11 +52,12 @@ inline int sliders_reaching_zone(uint64_t occupied, uint64_t men, Square king) {
   return reached;
 }
 
-}  // namespace
-
-int king_attack_penalty(const Position& pos, Colour c) {
+// The attack on colour C's king; the colour is a constant in each copy.
+template <Colour C>
+inline int attack_penalty(const Position& pos) {
+  constexpr Colour c = C;
   const uint64_t occupied = pos.occupied;
-  Colour o = c ^ 1;
+  constexpr Colour o = c ^ 1;
   Square king = pos.piece_list[c][0];
   // The attacker's men of each kind come straight from the position's sets.
   // Which of them stand in the defender's half, and which knights jump into
@@ -88,6 +89,13 @@ int king_attack_penalty(const Position& pos, Colour c) {
     penalty += part;
   }
   return penalty;
+}
+
+}  // namespace
+
+void king_attack_penalties(const Position& pos, const MaterialInfo& mat, int& white, int& black) {
+  white = (mat.cflags[WHITE] & CF_KING_DANGER) ? attack_penalty<WHITE>(pos) : 0;
+  black = (mat.cflags[BLACK] & CF_KING_DANGER) ? attack_penalty<BLACK>(pos) : 0;
 }
 
 void king_init_tables() {

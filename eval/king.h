@@ -26,13 +26,14 @@ void king_init_tables();
 // of one own file, and the storm by the enemy's mask of that file.
 extern int8_t king_shelter_file[2][256];
 extern int8_t king_storm_file[256];
-// Attack penalty of colour c's king, already scaled by "King Attack"; only
-// for a colour with CF_KING_DANGER.
-int king_attack_penalty(const Position& pos, Colour c);
+// The attack penalty of each king, already scaled by "King Attack"; 0 for a
+// colour without CF_KING_DANGER. Both kings in one call, each with its
+// colour as a constant.
+void king_attack_penalties(const Position& pos, const MaterialInfo& mat, int& white, int& black);
 
 // The shelter is read on every evaluation and the attack on most; the code
 // that gathers them is short and inline, so the evaluation's own registers
-// and frame serve it, and each king's attack is one call.
+// and frame serve it, and the attack on both kings is one call.
 
 // Shelter penalty of colour c (0 without king danger), already scaled by
 // "King Safety".
@@ -61,20 +62,26 @@ inline int eval_king_shelter(const Position& pos, const MaterialInfo& mat, Colou
   return penalty;
 }
 
-// op -= White's shelter penalty, op += Black's; side[c].op = -penalty of c.
-inline void eval_king_shelters(const Position& pos, const MaterialInfo& mat, int& op, EvalTerm side[2]) {
+// op -= White's shelter penalty, op += Black's; side[c].op = -penalty of c
+// unless side is null (the search's evaluation keeps no breakdown).
+inline void eval_king_shelters(const Position& pos, const MaterialInfo& mat, int& op, EvalTerm* side) {
   int white = eval_king_shelter(pos, mat, WHITE);
   int black = eval_king_shelter(pos, mat, BLACK);
-  side[WHITE] = EvalTerm{-white, 0};
-  side[BLACK] = EvalTerm{-black, 0};
+  if (side) {
+    side[WHITE] = EvalTerm{-white, 0};
+    side[BLACK] = EvalTerm{-black, 0};
+  }
   op += black - white;
 }
 
-// op -= White's attack penalty, op += Black's; side[c].op = -penalty of c.
-inline void eval_king_attack(const Position& pos, const MaterialInfo& mat, int& op, EvalTerm side[2]) {
-  int white = (mat.cflags[WHITE] & CF_KING_DANGER) ? king_attack_penalty(pos, WHITE) : 0;
-  int black = (mat.cflags[BLACK] & CF_KING_DANGER) ? king_attack_penalty(pos, BLACK) : 0;
-  side[WHITE] = EvalTerm{-white, 0};
-  side[BLACK] = EvalTerm{-black, 0};
+// op -= White's attack penalty, op += Black's; side[c].op = -penalty of c
+// unless side is null.
+inline void eval_king_attack(const Position& pos, const MaterialInfo& mat, int& op, EvalTerm* side) {
+  int white, black;
+  king_attack_penalties(pos, mat, white, black);
+  if (side) {
+    side[WHITE] = EvalTerm{-white, 0};
+    side[BLACK] = EvalTerm{-black, 0};
+  }
   op += black - white;
 }

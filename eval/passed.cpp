@@ -74,9 +74,10 @@ EvalTerm passed_pawn(const Position& pos, Colour c, Square p, int r) {
 
 }  // namespace
 
-void eval_passed_pawns(const Position& pos, const PawnInfo& pawns, int& op, int& eg, EvalTerm side[2]) {
+void eval_passed_pawns(const Position& pos, const PawnInfo& pawns, int& op, int& eg, EvalTerm* side) {
+  EvalTerm sums[2];
   for (Colour c = WHITE; c <= BLACK; c++) {
-    side[c] = EvalTerm{0, 0};
+    sums[c] = EvalTerm{0, 0};
     for (int bits = pawns.passed_files[c]; bits; bits &= bits - 1) {
       int file = __builtin_ctz(bits) + FILE_A;
       int r = bits_last_rank[pos.pawn_files[c][file]];
@@ -85,10 +86,14 @@ void eval_passed_pawns(const Position& pos, const PawnInfo& pawns, int& op, int&
       if (r >= RANK_8) continue;
       Square p = square_make(file, r ^ RANK_MIRROR[c]);
       EvalTerm t = passed_pawn(pos, c, p, r);
-      side[c].op += t.op;
-      side[c].eg += t.eg;
+      sums[c].op += t.op;
+      sums[c].eg += t.eg;
     }
   }
-  op += weight_scale(side[WHITE].op - side[BLACK].op, weight_passed_pawns);
-  eg += weight_scale(side[WHITE].eg - side[BLACK].eg, weight_passed_pawns);
+  if (side) {
+    side[WHITE] = sums[WHITE];
+    side[BLACK] = sums[BLACK];
+  }
+  op += weight_scale(sums[WHITE].op - sums[BLACK].op, weight_passed_pawns);
+  eg += weight_scale(sums[WHITE].eg - sums[BLACK].eg, weight_passed_pawns);
 }

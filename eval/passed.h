@@ -14,6 +14,7 @@
 #include "eval/eval.h"
 #include "eval/pawn.h"
 
-// Per-colour sums (each from its own colour's view, before the weight), then
-// op and eg adjusted by White's minus Black's, scaled by "Passed Pawns".
-void eval_passed_pawns(const Position& pos, const PawnInfo& pawns, int& op, int& eg, EvalTerm side[2]);
+// Per-colour sums (each from its own colour's view, before the weight) in
+// side[] unless side is null, then op and eg adjusted by White's minus
+// Black's, scaled by "Passed Pawns".
+void eval_passed_pawns(const Position& pos, const PawnInfo& pawns, int& op, int& eg, EvalTerm* side);

@@ -90,11 +90,12 @@ uint64_t seventh_rank_squares(const Position& pos, const PawnInfo& pawns, Colour
 inline bool in_set(uint64_t set, int s64) { return (set >> s64) & 1; }
 
 template <bool Holes>
-void mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int& op, int& eg, EvalTerm side[2]) {
+void mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int& op, int& eg, EvalTerm* side) {
   // A knight or slider counts the squares it reaches that are empty or hold
   // an enemy man: its reach less its own side's men.
   const uint64_t occ = pos.occupied;
   const uint64_t own_set[2] = {pos.white, occ & ~pos.white};
+  EvalTerm sums[2];
   // One copy per colour: each side's own/enemy tables and sets become constants.
 #pragma GCC unroll 2
   for (Colour c = WHITE; c <= BLACK; c++) {
@@ -179,10 +180,14 @@ void mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawn
         sop += __builtin_popcountll(own_pawns & OUTPOST_GUARDS.guards[c][s64]) * KNIGHT_OUTPOST[c][s64];
       }
     }
-    side[c] = EvalTerm{sop, seg};
+    sums[c] = EvalTerm{sop, seg};
   }
-  op += (side[WHITE].op - side[BLACK].op) * weight_piece_activity / 256;
-  eg += (side[WHITE].eg - side[BLACK].eg) * weight_piece_activity / 320;
+  if (side) {
+    side[WHITE] = sums[WHITE];
+    side[BLACK] = sums[BLACK];
+  }
+  op += (sums[WHITE].op - sums[BLACK].op) * weight_piece_activity / 256;
+  eg += (sums[WHITE].eg - sums[BLACK].eg) * weight_piece_activity / 320;
 }
 
 }  // namespace
@@ -241,11 +246,11 @@ void eval_patterns(const Position& pos, int& op, int& eg) {
 }
 
 void eval_mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int& op, int& eg,
-                   EvalTerm side[2]) {
+                   EvalTerm* side) {
   mobility<false>(pos, mat, pawns, op, eg, side);
 }
 
 void eval_mobility_holes(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int& op, int& eg,
-                         EvalTerm side[2]) {
+                         EvalTerm* side) {
   mobility<true>(pos, mat, pawns, op, eg, side);
 }

@@ -20,10 +20,10 @@
 
 // Adds the pattern scores (White's view) to op and eg.
 void eval_patterns(const Position& pos, int& op, int& eg);
-// Per-colour sums in side[] (own view, before the weight), then op and eg
-// adjusted by White's minus Black's, scaled by "Piece Activity" (the endgame
-// by 320ths).
+// Per-colour sums in side[] (own view, before the weight) unless side is
+// null, then op and eg adjusted by White's minus Black's, scaled by "Piece
+// Activity" (the endgame by 320ths).
 void eval_mobility(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int& op, int& eg,
-                   EvalTerm side[2]);
+                   EvalTerm* side);
 void eval_mobility_holes(const Position& pos, const MaterialInfo& mat, const PawnInfo& pawns, int& op, int& eg,
-                         EvalTerm side[2]);
+                         EvalTerm* side);
