@@ -56,8 +56,11 @@ struct Tracer {
   }
 };
 
+// Inline into its two callers: the search's copy then keeps the stages in
+// registers and the score table's probe and store around it cost no call.
 template <bool Trace>
-int evaluate(Position& pos, int alpha, int beta, ThreadId thread, EvalTrace* trace, EvalStages& st) {
+__attribute__((always_inline)) inline int evaluate(Position& pos, int alpha, int beta, ThreadId thread,
+                                                   EvalTrace* trace, EvalStages& st) {
   Tracer<Trace> tr{trace};
   if (Trace) std::memset(static_cast<void*>(trace), 0, sizeof *trace);
   Colour us = pos.side_to_move;
@@ -221,7 +224,13 @@ static_assert(sizeof(ScoreRecord) == 16);
 constexpr int SCORE_CACHE_SIZE = 4096;
 EvalCache<ScoreRecord> score_cache[MAX_THREADS];
 
-inline bool fits16(int v) { return v >= INT16_MIN && v <= INT16_MAX; }
+// Do the three scores fit the record's 16 bits? (Scores the evaluation did
+// not reach are 0.) One test: each moved up by 2^15 must stay below 2^16.
+inline bool fit16(int a, int b, int c) {
+  constexpr unsigned bias = 32768;
+  return ((static_cast<unsigned>(a) + bias) | (static_cast<unsigned>(b) + bias) | (static_cast<unsigned>(c) + bias)) <
+         65536;
+}
 
 // The evaluation's answer for the window from the record, if it holds it.
 inline bool score_record_answer(const ScoreRecord& r, int alpha, int beta, int& score) {
@@ -255,9 +264,7 @@ int eval_position(Position& pos, int alpha, int beta, ThreadId thread) {
   if (slot.key == pos.key && score_record_answer(slot, alpha, beta, score)) return score;
   score = evaluate<false>(pos, alpha, beta, thread, nullptr, st);
   // Scores out of the record's range (never seen in play) are not kept.
-  if (st.reached >= 1 && st.lazy && !fits16(st.lazy1)) st.reached = 0;
-  if (st.reached >= 2 && st.lazy && !fits16(st.lazy2)) st.reached = 0;
-  if (st.reached >= 3 && !fits16(st.full)) st.reached = 0;
+  if (!fit16(st.lazy1, st.lazy2, st.full)) st.reached = 0;
   slot.key = pos.key;
   slot.lazy1 = static_cast<int16_t>(st.lazy1);
   slot.lazy2 = static_cast<int16_t>(st.lazy2);
