@@ -62,7 +62,7 @@ static void init_piece_tables() {
   for (int i = 0; i < 12; i++) {
     Piece p = PIECE_FROM_LETTER[i];
     piece_to_12[p] = i;
-    piece_kind[p] = i / 2;
+    piece_kind[p] = piece_kind_of(p);
   }
   for (Piece p : {WHITE_KNIGHT, BLACK_KNIGHT}) piece_deltas[p] = KNIGHT_DELTAS;
   for (Piece p : {WHITE_BISHOP, BLACK_BISHOP}) piece_deltas[p] = BISHOP_DELTAS;

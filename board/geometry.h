@@ -25,6 +25,13 @@ extern const int* piece_deltas[256];
 
 constexpr const char PIECE_LETTERS[] = "PpNnBbRrQqKk";
 constexpr Piece PIECE_FROM_LETTER[12] = {5, 10, 17, 18, 33, 34, 65, 66, 97, 98, 129, 130};
+// The kind of the man of code p (KIND_PAWN .. KIND_KING), -1 for none: what
+// piece_kind holds, for tables built at compile time.
+constexpr int piece_kind_of(Piece p) {
+  for (int i = 0; i < 12; i++)
+    if (PIECE_FROM_LETTER[i] == p) return i / 2;
+  return -1;
+}
 
 extern const int KNIGHT_DELTAS[9];
 extern const int BISHOP_DELTAS[5];

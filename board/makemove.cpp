@@ -67,19 +67,14 @@ struct ManPlace {
   int pawn_mask;
 };
 
-constexpr ManPlace man_place_of(int p) {
-  const bool white = p & WHITE_FLAG, black = p & BLACK_FLAG;
-  if (white == black) return {0, 0, 0, 0};  // EMPTY, EDGE and unused codes
-  const int c = white ? WHITE : BLACK;
-  if (p & PAWN_FLAGS)
+constexpr ManPlace man_place_of(Piece p) {
+  const int kind = piece_kind_of(p);
+  if (kind < 0) return {0, 0, 0, 0};  // EMPTY, EDGE and unused codes
+  const int c = piece_colour(p);
+  if (kind == KIND_PAWN)
     return {static_cast<uint16_t>(offsetof(Position, pawn_list) + c * sizeof Position::pawn_list[0]),
             static_cast<uint16_t>(offsetof(Position, pawn_count) + c * sizeof(int)),
             static_cast<uint16_t>(offsetof(Position, pawns)), -1};
-  const int kind = p & KING_FLAG ? KIND_KING
-                   : (p & QUEEN_FLAGS) == QUEEN_FLAGS ? KIND_QUEEN
-                   : p & ROOK_FLAG ? KIND_ROOK
-                   : p & BISHOP_FLAG ? KIND_BISHOP
-                                     : KIND_KNIGHT;
   return {static_cast<uint16_t>(offsetof(Position, piece_list) + c * sizeof Position::piece_list[0]),
           static_cast<uint16_t>(offsetof(Position, piece_count) + c * sizeof(int)),
           static_cast<uint16_t>(offsetof(Position, kind_sets) + (kind - 1) * sizeof(uint64_t)), 0};

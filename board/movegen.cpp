@@ -103,20 +103,15 @@ inline Move* gen_slides(Move* out, const uint8_t* cells, Square from, const int 
 // knows the mover's kind from the run it walks, and the victim's part is one
 // table entry per piece code.
 struct VictimScores {
-  int8_t score[256];  // 6 * kind of the man of that code, 0 for an empty cell
+  int8_t score[256];  // capture_victim_score of the man of that code, 0 for an empty cell
 };
 constexpr VictimScores victim_scores_build() {
   VictimScores t{};
-  const Piece codes[6][2] = {{WHITE_PAWN, BLACK_PAWN},     {WHITE_KNIGHT, BLACK_KNIGHT}, {WHITE_BISHOP, BLACK_BISHOP},
-                             {WHITE_ROOK, BLACK_ROOK},     {WHITE_QUEEN, BLACK_QUEEN},   {WHITE_KING, BLACK_KING}};
-  for (int kind = 0; kind < 6; kind++)
-    for (Piece p : codes[kind]) t.score[p] = static_cast<int8_t>(6 * kind);
+  for (Piece p = 0; p < 256; p++)
+    if (piece_kind_of(p) >= 0) t.score[p] = static_cast<int8_t>(capture_victim_score(piece_kind_of(p)));
   return t;
 }
 constexpr VictimScores VICTIM_SCORES = victim_scores_build();
-
-// The part of a capture's score that the mover gives.
-constexpr int mover_score(int kind) { return 5 - kind; }
 
 // Writes move code and score at the list's place n; the caller keeps it by
 // advancing n.
@@ -185,25 +180,25 @@ void gen_captures(MoveList& list, const Position& pos) {
   const PieceRuns runs = gen_piece_runs(pos, us);
   for (; s < runs.kings_end && n <= LIST_GUARD; s++) {
     const int from64 = square_to_64[*s];
-    n = put_targets(list, n, cells, from64 << 6, reach_king(from64) & them, mover_score(KIND_KING));
+    n = put_targets(list, n, cells, from64 << 6, reach_king(from64) & them, capture_mover_score(KIND_KING));
   }
   for (; s < runs.queens_end && n <= LIST_GUARD; s++) {
     const int from64 = square_to_64[*s];
     n = put_diagonal_targets(list, n, cells, from64, (reach_rook(occ, from64) | reach_bishop(occ, from64)) & them,
-                             mover_score(KIND_QUEEN), RAYS_QUEEN);
+                             capture_mover_score(KIND_QUEEN), RAYS_QUEEN);
   }
   for (; s < runs.rooks_end && n <= LIST_GUARD; s++) {
     const int from64 = square_to_64[*s];
-    n = put_targets(list, n, cells, from64 << 6, reach_rook(occ, from64) & them, mover_score(KIND_ROOK));
+    n = put_targets(list, n, cells, from64 << 6, reach_rook(occ, from64) & them, capture_mover_score(KIND_ROOK));
   }
   for (; s < runs.bishops_end && n <= LIST_GUARD; s++) {
     const int from64 = square_to_64[*s];
-    n = put_diagonal_targets(list, n, cells, from64, reach_bishop(occ, from64) & them, mover_score(KIND_BISHOP),
+    n = put_diagonal_targets(list, n, cells, from64, reach_bishop(occ, from64) & them, capture_mover_score(KIND_BISHOP),
                              RAYS_BISHOP);
   }
   for (; s < runs.knights_end && n <= LIST_GUARD; s++) {
     const int from64 = square_to_64[*s];
-    n = put_targets(list, n, cells, from64 << 6, reach_knight(from64) & them, mover_score(KIND_KNIGHT));
+    n = put_targets(list, n, cells, from64 << 6, reach_knight(from64) & them, capture_mover_score(KIND_KNIGHT));
   }
   // The pawns in list order, each with its left capture, then its right one.
   // Off the seventh rank both are written and kept by advancing n (an edge
@@ -231,7 +226,7 @@ void gen_captures(MoveList& list, const Position& pos) {
   const int fwd = PAWN_FORWARD[us];
   const int left64 = us == WHITE ? 7 : -9;
   const int* pawn_list = pos.pawn_list[us];
-  constexpr int PAWN = mover_score(KIND_PAWN);
+  constexpr int PAWN = capture_mover_score(KIND_PAWN);
   for (; slots; slots &= slots - 1) {
     if (n > LIST_GUARD) break;
     const Square from = pawn_list[__builtin_ctz(slots)];
@@ -256,7 +251,8 @@ void gen_captures(MoveList& list, const Position& pos) {
       }
       if (cells[ahead] == EMPTY)
         n = put_scored_promotions(list, n, move_make(from, ahead),
-                                  {KIND_QUEEN - 5, KIND_KNIGHT - 5, KIND_ROOK - 5, KIND_BISHOP - 5});
+                                  {promotion_order_score(KIND_QUEEN), promotion_order_score(KIND_KNIGHT),
+                                   promotion_order_score(KIND_ROOK), promotion_order_score(KIND_BISHOP)});
     }
   }
   list.count = n;

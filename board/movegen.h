@@ -48,6 +48,10 @@ void gen_all(MoveList& list, const Position& pos);
 // and a promotion onto an empty square the kind of the piece it makes - 5
 // (-4 to -1), below every capture.
 void gen_captures(MoveList& list, const Position& pos);
+// The parts of that score, for the generator and the move pickers alike.
+constexpr int capture_victim_score(int kind) { return 6 * kind; }
+constexpr int capture_mover_score(int kind) { return 5 - kind; }
+constexpr int promotion_order_score(int kind) { return kind - 5; }
 void gen_quiet(MoveList& list, const Position& pos);
 void gen_castling(MoveList& list, const Position& pos);
 void gen_en_passant(MoveList& list, const Position& pos, Square target);

@@ -23,7 +23,8 @@ constexpr int SCORE_HASH_MOVE = 32766;
 constexpr int SCORE_GOOD = 4000;
 constexpr int SCORE_BAD = -28000;
 constexpr int SCORE_QUIET = -24000;
-constexpr int SCORE_EN_PASSANT = 5;
+// En passant is a pawn taking a pawn.
+constexpr int SCORE_EN_PASSANT = capture_victim_score(KIND_PAWN) + capture_mover_score(KIND_PAWN);
 
 // 16384 * hits / tries in floating point, truncated: 16384 for a move never
 // tried. Computed when the counters change, read with every quiet move.
@@ -73,8 +74,8 @@ static inline Piece victim_of(Move m, const Position& pos) { return pos.cells[mo
 static int capture_score(Move m, const Position& pos) {
   if (move_kind(m) == MOVE_EN_PASSANT) return SCORE_EN_PASSANT;
   Piece victim = victim_of(m, pos);
-  if (victim == EMPTY) return piece_kind[move_promotion_piece(m)] - 5;
-  return 6 * piece_kind[victim] - piece_kind[mover_of(m, pos)] + 5;
+  if (victim == EMPTY) return promotion_order_score(piece_kind[move_promotion_piece(m)]);
+  return capture_victim_score(piece_kind[victim]) + capture_mover_score(piece_kind[mover_of(m, pos)]);
 }
 
 // What a capture's score says: it is 6 * victim kind - mover kind + 5 (5
