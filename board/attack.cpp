@@ -266,12 +266,8 @@ bool move_gives_check(Position& pos, Move m) {
   // of piece; a difference the table gives attackers for always has a step.
   if ((delta_attackers(dt) & p) && attack_between_empty(pos, t, K)) return true;
   // A discovered check: the mover leaves the line of one of our sliders.
-  if (!attack_line_open(pos, f, K)) return false;
   const int s = delta_slider_step(K - f);
-  Square b = f - s;
-  while (pos.cells[b] == EMPTY) b -= s;
-  const int code = pos.cells[b];
-  return piece_is_colour(code, us) && (code & direction_movers(s)) && delta_slider_step(dt) != s;
+  return slider_behind_man(pos, K, f, s, us) != SQUARE_NONE && delta_slider_step(dt) != s;
 }
 
 bool attack_is_mated(Position& pos) {

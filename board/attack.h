@@ -71,10 +71,16 @@ void attack_init();
 // processor cannot foresee, and the mispredicted exit costs more than the
 // reads: the squares between are one set instead, met with the occupied
 // squares the position keeps.
-inline bool attack_between_empty(const Position& pos, Square a, Square b) {
+// A table's pattern for the difference b - a, laid over the board at the
+// lower of the two squares.
+inline uint64_t attack_pattern_at(const uint64_t (&table)[239], Square a, Square b) {
   const Square low = a < b ? a : b;
   const int low64 = ((low >> 1) & 0x78) + (low & 15) - 36;  // rank * 8 + file on the 8 x 8 board
-  return (pos.occupied & (between_pattern_table[b - a + DELTA_OFFSET] << low64)) == 0;
+  return table[b - a + DELTA_OFFSET] << low64;
+}
+
+inline bool attack_between_empty(const Position& pos, Square a, Square b) {
+  return (pos.occupied & attack_pattern_at(between_pattern_table, a, b)) == 0;
 }
 inline bool attack_walk(const Position& pos, Square a, Square b, int s) {
   return s != 0 && attack_between_empty(pos, a, b);
@@ -83,9 +89,7 @@ inline bool attack_walk(const Position& pos, Square a, Square b, int s) {
 // Do a and b, one of which holds a man, stand on one line with only empty
 // squares between? (Neighbours do.)
 inline bool attack_line_open(const Position& pos, Square a, Square b) {
-  const Square low = a < b ? a : b;
-  const int low64 = ((low >> 1) & 0x78) + (low & 15) - 36;
-  return (pos.occupied & (line_gate_pattern_table[b - a + DELTA_OFFSET] << low64)) == 0;
+  return (pos.occupied & attack_pattern_at(line_gate_pattern_table, a, b)) == 0;
 }
 
 // The men of colour c.
